@@ -1,0 +1,130 @@
+#include "device/TOVAKctrl.h"
+
+#include "BuildConstants.h"
+
+namespace {
+
+using platform::ControlSetup;
+
+std::uint16_t OneFlag(std::uint8_t flag) { return flag != 0 ? 1 : 0; }
+
+std::uint16_t TwoFlags(std::uint8_t flagA, std::uint8_t flagB) {
+    return static_cast<std::uint16_t>((flagA != 0 ? 2 : 0) | (flagB != 0 ? 1 : 0));
+}
+
+std::uint16_t Low16(std::uint32_t value) { return static_cast<std::uint16_t>(value & 0xFFFFu); }
+std::uint16_t High16(std::uint32_t value) { return static_cast<std::uint16_t>(value >> 16); }
+
+RequestStatus Send(TovakDevice* device,
+                   std::uint8_t requestType,
+                   std::uint8_t request,
+                   std::uint16_t value,
+                   std::uint16_t index,
+                   std::uint16_t length,
+                   const std::uint8_t* data) {
+    ControlSetup setup{requestType, request, value, index, length};
+    // Host-to-device data stages are only read by the transport; the interface takes one buffer type.
+    return device->ControlRequest(setup, length == 0 ? nullptr : const_cast<std::uint8_t*>(data));
+}
+
+}  // namespace
+
+using namespace tovak;
+
+RequestStatus XDEV07_GetDeviceStatus(TovakDevice* device, std::uint8_t* buffer, std::uint8_t length, std::uint16_t value) {
+    return Send(device, kRequestTypeIn, kCmdGetDeviceStatus, value, 0, length, buffer);
+}
+
+RequestStatus XDEV07_Authenticate(TovakDevice* device, const std::uint8_t* payload, std::uint8_t selector) {
+    return Send(device, kRequestTypeOut, kCmdAuthenticate, selector, 0, kAuthenticatePayloadLength, payload);
+}
+
+RequestStatus XDEV07_GetAreaInfos(TovakDevice* device, std::uint8_t* buffer, std::uint32_t length) {
+    return Send(device, kRequestTypeIn, kCmdGetAreaInfos, 0, 0, Low16(length), buffer);
+}
+
+RequestStatus XDEV07_SetAreaInfos(TovakDevice* device, const std::uint8_t* buffer, std::uint32_t length, std::uint8_t flag) {
+    return Send(device, kRequestTypeOut, kCmdSetAreaInfos, OneFlag(flag), 0, Low16(length), buffer);
+}
+
+RequestStatus XDEV07_Reconnect(TovakDevice* device, std::uint8_t value, std::uint16_t index) {
+    return Send(device, kRequestTypeOut, kCmdReconnect, value, index, 0, nullptr);
+}
+
+RequestStatus XDEV07_ResetAreaInfos(TovakDevice* device, std::uint8_t flagA, std::uint8_t flagB) {
+    return Send(device, kRequestTypeOut, kCmdResetAreaInfos, TwoFlags(flagA, flagB), 0, 0, nullptr);
+}
+
+RequestStatus XDEV07_SetEncryptionInfo(TovakDevice* device,
+                                       const std::uint8_t* buffer,
+                                       std::uint16_t length,
+                                       std::uint8_t flagA,
+                                       std::uint8_t flagB) {
+    return Send(device, kRequestTypeOut, kCmdSetEncryptionInfo, TwoFlags(flagA, flagB), 0, length, buffer);
+}
+
+RequestStatus XDEV07_SetAuthInfo(TovakDevice* device,
+                                 std::uint16_t length,
+                                 const std::uint8_t* buffer,
+                                 std::uint8_t flagA,
+                                 std::uint8_t flagB) {
+    return Send(device, kRequestTypeOut, kCmdSetAuthInfo, TwoFlags(flagA, flagB), 0, length, buffer);
+}
+
+RequestStatus XDEV07_Logout(TovakDevice* device, std::uint8_t value) {
+    return Send(device, kRequestTypeOut, kCmdLogout, value, 0, 0, nullptr);
+}
+
+RequestStatus XDEV07_ClearEncryptionInfo(TovakDevice* device, std::uint8_t flagA, std::uint8_t flagB) {
+    const auto* marker = reinterpret_cast<const std::uint8_t*>(build::kClearMarker);
+    return Send(device, kRequestTypeOut, kCmdSetEncryptionInfo, TwoFlags(flagA, flagB), 0, kClearMarkerLength, marker);
+}
+
+RequestStatus XDEV07_TOVAK_SetErasePeriod(TovakDevice* device, std::uint32_t seconds) {
+    return Send(device, kRequestTypeOut, kCmdSetErasePeriod, Low16(seconds), High16(seconds), 0, nullptr);
+}
+
+RequestStatus XDEV07_TOVAK_SetIdleLockPeriod(TovakDevice* device, std::uint16_t seconds) {
+    return Send(device, kRequestTypeOut, kCmdSetIdleLockPeriod, seconds, 0, 0, nullptr);
+}
+
+RequestStatus XDEV07_TOVAK_GetTimeStatus(TovakDevice* device, std::uint8_t* buffer, std::uint16_t length, std::uint8_t flag) {
+    return Send(device, kRequestTypeIn, kCmdGetTimeStatus, OneFlag(flag), 0, length, buffer);
+}
+
+RequestStatus XDEV07_TOVAK_SetCurrentTime(TovakDevice* device, const std::uint8_t* buffer, std::uint16_t length) {
+    return Send(device, kRequestTypeOut, kCmdSetCurrentTime, 0, 0, length, buffer);
+}
+
+RequestStatus XDEV07_TOVAK_ReadHintData(TovakDevice* device,
+                                        std::uint16_t offset,
+                                        std::uint8_t* buffer,
+                                        std::uint16_t length,
+                                        std::uint8_t option) {
+    return Send(device, kRequestTypeIn, kCmdReadHintData, option, offset, length, buffer);
+}
+
+RequestStatus XDEV07_TOVAK_WriteHintData(TovakDevice* device,
+                                         std::uint16_t offset,
+                                         const std::uint8_t* buffer,
+                                         std::uint16_t length,
+                                         std::uint8_t flag) {
+    return Send(device, kRequestTypeOut, kCmdWriteHintData, OneFlag(flag), offset, length, buffer);
+}
+
+RequestStatus USB_GetSerialNumberString(TovakDevice* device,
+                                        std::uint8_t stringIndex,
+                                        std::uint8_t* buffer,
+                                        std::uint16_t length) {
+    constexpr std::uint8_t kStandardDeviceIn = 0x80;
+    constexpr std::uint8_t kGetDescriptor = 6;
+    constexpr std::uint16_t kStringDescriptor = 0x0300;
+    constexpr std::uint16_t kLanguageUsEnglish = 0x0409;
+    return Send(device,
+                kStandardDeviceIn,
+                kGetDescriptor,
+                static_cast<std::uint16_t>(kStringDescriptor | stringIndex),
+                kLanguageUsEnglish,
+                length,
+                buffer);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The application's localised texts by key. A key without a text comes back as the key itself.
+class StringTable {
+public:
+    virtual ~StringTable() = default;
+    virtual std::string Text(std::string_view key) const = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Installs what is missing, then configures (once) and builds incrementally into build/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup-deps.sh
+[ -f build/CMakeCache.txt ] || cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$(nproc)"
