@@ -146,7 +146,9 @@ struct AreaInfosRecord {
         const auto counted = static_cast<std::uint16_t>(static_cast<std::uint16_t>(DataLength() + 2 - 12) / 20);
         return counted < kMaxEntries ? counted : kMaxEntries;
     }
-    AreaEntryView Entry(std::size_t index) { return AreaEntryView(&bytes[kHeaderLength + AreaEntryView::kLength * index]); }
+    AreaEntryView Entry(std::size_t index) {
+        return AreaEntryView(&bytes[kHeaderLength + AreaEntryView::kLength * index]);
+    }
     const AreaEntryView Entry(std::size_t index) const {
         return AreaEntryView(const_cast<std::uint8_t*>(&bytes[kHeaderLength + AreaEntryView::kLength * index]));
     }

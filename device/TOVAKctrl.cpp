@@ -6,14 +6,20 @@ namespace {
 
 using platform::ControlSetup;
 
-std::uint16_t OneFlag(std::uint8_t flag) { return flag != 0 ? 1 : 0; }
+std::uint16_t OneFlag(std::uint8_t flag) {
+    return flag != 0 ? 1 : 0;
+}
 
 std::uint16_t TwoFlags(std::uint8_t flagA, std::uint8_t flagB) {
     return static_cast<std::uint16_t>((flagA != 0 ? 2 : 0) | (flagB != 0 ? 1 : 0));
 }
 
-std::uint16_t Low16(std::uint32_t value) { return static_cast<std::uint16_t>(value & 0xFFFFu); }
-std::uint16_t High16(std::uint32_t value) { return static_cast<std::uint16_t>(value >> 16); }
+std::uint16_t Low16(std::uint32_t value) {
+    return static_cast<std::uint16_t>(value & 0xFFFFu);
+}
+std::uint16_t High16(std::uint32_t value) {
+    return static_cast<std::uint16_t>(value >> 16);
+}
 
 RequestStatus Send(TovakDevice* device,
                    std::uint8_t requestType,
@@ -22,6 +28,10 @@ RequestStatus Send(TovakDevice* device,
                    std::uint16_t index,
                    std::uint16_t length,
                    const std::uint8_t* data) {
+    // No current drive is the same to the caller as a drive that has gone.
+    if (device == nullptr) {
+        return platform::kStatusNoDevice;
+    }
     ControlSetup setup{requestType, request, value, index, length};
     // Host-to-device data stages are only read by the transport; the interface takes one buffer type.
     return device->ControlRequest(setup, length == 0 ? nullptr : const_cast<std::uint8_t*>(data));
@@ -31,7 +41,10 @@ RequestStatus Send(TovakDevice* device,
 
 using namespace tovak;
 
-RequestStatus XDEV07_GetDeviceStatus(TovakDevice* device, std::uint8_t* buffer, std::uint8_t length, std::uint16_t value) {
+RequestStatus XDEV07_GetDeviceStatus(TovakDevice* device,
+                                     std::uint8_t* buffer,
+                                     std::uint8_t length,
+                                     std::uint16_t value) {
     return Send(device, kRequestTypeIn, kCmdGetDeviceStatus, value, 0, length, buffer);
 }
 
@@ -43,7 +56,10 @@ RequestStatus XDEV07_GetAreaInfos(TovakDevice* device, std::uint8_t* buffer, std
     return Send(device, kRequestTypeIn, kCmdGetAreaInfos, 0, 0, Low16(length), buffer);
 }
 
-RequestStatus XDEV07_SetAreaInfos(TovakDevice* device, const std::uint8_t* buffer, std::uint32_t length, std::uint8_t flag) {
+RequestStatus XDEV07_SetAreaInfos(TovakDevice* device,
+                                  const std::uint8_t* buffer,
+                                  std::uint32_t length,
+                                  std::uint8_t flag) {
     return Send(device, kRequestTypeOut, kCmdSetAreaInfos, OneFlag(flag), 0, Low16(length), buffer);
 }
 
@@ -55,19 +71,13 @@ RequestStatus XDEV07_ResetAreaInfos(TovakDevice* device, std::uint8_t flagA, std
     return Send(device, kRequestTypeOut, kCmdResetAreaInfos, TwoFlags(flagA, flagB), 0, 0, nullptr);
 }
 
-RequestStatus XDEV07_SetEncryptionInfo(TovakDevice* device,
-                                       const std::uint8_t* buffer,
-                                       std::uint16_t length,
-                                       std::uint8_t flagA,
-                                       std::uint8_t flagB) {
+RequestStatus XDEV07_SetEncryptionInfo(
+    TovakDevice* device, const std::uint8_t* buffer, std::uint16_t length, std::uint8_t flagA, std::uint8_t flagB) {
     return Send(device, kRequestTypeOut, kCmdSetEncryptionInfo, TwoFlags(flagA, flagB), 0, length, buffer);
 }
 
-RequestStatus XDEV07_SetAuthInfo(TovakDevice* device,
-                                 std::uint16_t length,
-                                 const std::uint8_t* buffer,
-                                 std::uint8_t flagA,
-                                 std::uint8_t flagB) {
+RequestStatus XDEV07_SetAuthInfo(
+    TovakDevice* device, std::uint16_t length, const std::uint8_t* buffer, std::uint8_t flagA, std::uint8_t flagB) {
     return Send(device, kRequestTypeOut, kCmdSetAuthInfo, TwoFlags(flagA, flagB), 0, length, buffer);
 }
 
@@ -88,7 +98,10 @@ RequestStatus XDEV07_TOVAK_SetIdleLockPeriod(TovakDevice* device, std::uint16_t 
     return Send(device, kRequestTypeOut, kCmdSetIdleLockPeriod, seconds, 0, 0, nullptr);
 }
 
-RequestStatus XDEV07_TOVAK_GetTimeStatus(TovakDevice* device, std::uint8_t* buffer, std::uint16_t length, std::uint8_t flag) {
+RequestStatus XDEV07_TOVAK_GetTimeStatus(TovakDevice* device,
+                                         std::uint8_t* buffer,
+                                         std::uint16_t length,
+                                         std::uint8_t flag) {
     return Send(device, kRequestTypeIn, kCmdGetTimeStatus, OneFlag(flag), 0, length, buffer);
 }
 
@@ -96,19 +109,13 @@ RequestStatus XDEV07_TOVAK_SetCurrentTime(TovakDevice* device, const std::uint8_
     return Send(device, kRequestTypeOut, kCmdSetCurrentTime, 0, 0, length, buffer);
 }
 
-RequestStatus XDEV07_TOVAK_ReadHintData(TovakDevice* device,
-                                        std::uint16_t offset,
-                                        std::uint8_t* buffer,
-                                        std::uint16_t length,
-                                        std::uint8_t option) {
+RequestStatus XDEV07_TOVAK_ReadHintData(
+    TovakDevice* device, std::uint16_t offset, std::uint8_t* buffer, std::uint16_t length, std::uint8_t option) {
     return Send(device, kRequestTypeIn, kCmdReadHintData, option, offset, length, buffer);
 }
 
-RequestStatus XDEV07_TOVAK_WriteHintData(TovakDevice* device,
-                                         std::uint16_t offset,
-                                         const std::uint8_t* buffer,
-                                         std::uint16_t length,
-                                         std::uint8_t flag) {
+RequestStatus XDEV07_TOVAK_WriteHintData(
+    TovakDevice* device, std::uint16_t offset, const std::uint8_t* buffer, std::uint16_t length, std::uint8_t flag) {
     return Send(device, kRequestTypeOut, kCmdWriteHintData, OneFlag(flag), offset, length, buffer);
 }
 

@@ -35,38 +35,35 @@ inline constexpr std::uint16_t kAuthenticatePayloadLength = 34;
 inline constexpr std::uint16_t kClearMarkerLength = 4;
 }  // namespace tovak
 
-RequestStatus XDEV07_GetDeviceStatus(TovakDevice* device, std::uint8_t* buffer, std::uint8_t length, std::uint16_t value);
+RequestStatus XDEV07_GetDeviceStatus(TovakDevice* device,
+                                     std::uint8_t* buffer,
+                                     std::uint8_t length,
+                                     std::uint16_t value);
 RequestStatus XDEV07_Authenticate(TovakDevice* device, const std::uint8_t* payload, std::uint8_t selector);
 RequestStatus XDEV07_GetAreaInfos(TovakDevice* device, std::uint8_t* buffer, std::uint32_t length);
-RequestStatus XDEV07_SetAreaInfos(TovakDevice* device, const std::uint8_t* buffer, std::uint32_t length, std::uint8_t flag);
+RequestStatus XDEV07_SetAreaInfos(TovakDevice* device,
+                                  const std::uint8_t* buffer,
+                                  std::uint32_t length,
+                                  std::uint8_t flag);
 RequestStatus XDEV07_Reconnect(TovakDevice* device, std::uint8_t value, std::uint16_t index);
 RequestStatus XDEV07_ResetAreaInfos(TovakDevice* device, std::uint8_t flagA, std::uint8_t flagB);
-RequestStatus XDEV07_SetEncryptionInfo(TovakDevice* device,
-                                       const std::uint8_t* buffer,
-                                       std::uint16_t length,
-                                       std::uint8_t flagA,
-                                       std::uint8_t flagB);
-RequestStatus XDEV07_SetAuthInfo(TovakDevice* device,
-                                 std::uint16_t length,
-                                 const std::uint8_t* buffer,
-                                 std::uint8_t flagA,
-                                 std::uint8_t flagB);
+RequestStatus XDEV07_SetEncryptionInfo(
+    TovakDevice* device, const std::uint8_t* buffer, std::uint16_t length, std::uint8_t flagA, std::uint8_t flagB);
+RequestStatus XDEV07_SetAuthInfo(
+    TovakDevice* device, std::uint16_t length, const std::uint8_t* buffer, std::uint8_t flagA, std::uint8_t flagB);
 RequestStatus XDEV07_Logout(TovakDevice* device, std::uint8_t value);
 RequestStatus XDEV07_ClearEncryptionInfo(TovakDevice* device, std::uint8_t flagA, std::uint8_t flagB);
 RequestStatus XDEV07_TOVAK_SetErasePeriod(TovakDevice* device, std::uint32_t seconds);
 RequestStatus XDEV07_TOVAK_SetIdleLockPeriod(TovakDevice* device, std::uint16_t seconds);
-RequestStatus XDEV07_TOVAK_GetTimeStatus(TovakDevice* device, std::uint8_t* buffer, std::uint16_t length, std::uint8_t flag);
-RequestStatus XDEV07_TOVAK_SetCurrentTime(TovakDevice* device, const std::uint8_t* buffer, std::uint16_t length);
-RequestStatus XDEV07_TOVAK_ReadHintData(TovakDevice* device,
-                                        std::uint16_t offset,
-                                        std::uint8_t* buffer,
-                                        std::uint16_t length,
-                                        std::uint8_t option);
-RequestStatus XDEV07_TOVAK_WriteHintData(TovakDevice* device,
-                                         std::uint16_t offset,
-                                         const std::uint8_t* buffer,
+RequestStatus XDEV07_TOVAK_GetTimeStatus(TovakDevice* device,
+                                         std::uint8_t* buffer,
                                          std::uint16_t length,
                                          std::uint8_t flag);
+RequestStatus XDEV07_TOVAK_SetCurrentTime(TovakDevice* device, const std::uint8_t* buffer, std::uint16_t length);
+RequestStatus XDEV07_TOVAK_ReadHintData(
+    TovakDevice* device, std::uint16_t offset, std::uint8_t* buffer, std::uint16_t length, std::uint8_t option);
+RequestStatus XDEV07_TOVAK_WriteHintData(
+    TovakDevice* device, std::uint16_t offset, const std::uint8_t* buffer, std::uint16_t length, std::uint8_t flag);
 
 // Reads the string descriptor `stringIndex` (US English) into `buffer` with a standard GET_DESCRIPTOR.
 RequestStatus USB_GetSerialNumberString(TovakDevice* device,

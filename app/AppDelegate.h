@@ -1,0 +1,169 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "device/DeviceRecords.h"
+#include "device/UsbDiscovery.h"
+#include "platform/Clock.h"
+#include "platform/EventLoop.h"
+#include "platform/HostFiles.h"
+#include "platform/StringTable.h"
+#include "platform/Toolkit.h"
+#include "platform/UsbBus.h"
+
+// The services of the computer that the application works through.
+struct PlatformServices {
+    platform::Toolkit& toolkit;
+    platform::EventLoop& loop;
+    platform::StringTable& strings;
+    platform::Clock& clock;
+    platform::UsbBus& usb;
+    platform::HostFiles& files;
+};
+
+struct PasswordSettings {
+    bool Use1stAnd2ndPassword = false;
+    std::string strCurrent1stPassword;
+    std::string strCurrent2ndPassword;
+    std::string strNew1stPassword;
+    std::string strNew2ndPassword;
+    std::int32_t NumberOfTrials = 0;
+};
+
+struct AreaViewRow {
+    std::uint8_t type = 0;
+    std::uint64_t capacity = 0;
+};
+
+struct AreaInfosView {
+    std::uint16_t areaCount = 0;
+    std::array<AreaViewRow, 4> areaData{};
+};
+
+// The application controller: owns every window and all application state for the whole run. Its methods
+// are grouped by window and flow, one source file each.
+class AppDelegate {
+public:
+    explicit AppDelegate(PlatformServices services);
+    virtual ~AppDelegate();
+    AppDelegate(const AppDelegate&) = delete;
+    AppDelegate& operator=(const AppDelegate&) = delete;
+
+    // Start-up and ending (Startup.cpp).
+    void ApplicationDidFinishLaunching();
+    void TerminateApplication();
+    // Asked before a quit that the owner requested; false refuses it.
+    bool ApplicationShouldTerminate() const;
+    void TimerHandler();
+
+    // Relaunch from a removable volume (Relaunch.cpp).
+    // Returns false when the copy was needed and failed.
+    bool CopyApplicationFile(const std::string& source, const std::string& destination);
+    void ReleaseLock(const std::string& path);
+    bool IsAlreadyBooted(const std::string& path) const;
+    void ExecuteTempApp(const std::string& path);
+
+    // Device selection (SelectTovakWindow.cpp).
+    void DisplaySelectTovakWindow();
+    void SelectTovakUpdateAction();
+    void SelectTovakOKAction();
+    void SelectTovakCancelAction();
+
+    // Security-state dispatch (SecurityDispatch.cpp).
+    void ProcessBySecurityState();
+
+    // Windows that the dispatch opens.
+    virtual void DisplayMainSettingsWindow(int mode);
+    virtual void DisplayAuthenticateWindow(bool firstStage, const std::string& prompt);
+    virtual void DisplayUnlockingWindow();
+
+    // Text-change notices of every window, routed by TextInputMode (TextInput.cpp).
+    void ControlTextDidChange(std::string_view field);
+
+    // Authentication (AuthenticateWindow.cpp).
+    void AuthenticateTextDidChange();
+    void AuthenticateSubmitAction();
+    void AuthenticateCancelAction();
+    // 1 to 32 characters, each with one byte in the password encoding.
+    static bool IsAcceptablePassword(const std::string& text);
+
+    // Unlocked and unlocking windows, log-off (UnlockedWindow.cpp, UnlockingWindow.cpp, Logout.cpp).
+    void DisplayUnlockedWindow();
+    void UnlockedOKAction();
+    void UnlockedLogOffAction();
+    void UnlockedSetupAction();
+    void UnlockingCancelAction();
+    void UnlockingLogOffAction();
+    void UnlockingSetupAction();
+    void Logout();
+
+    // Messages and alerts (Messages.cpp).
+    std::string Text(std::string_view key) const;
+    void ShowNotice(const std::string& message);
+    // The offer: true when the owner took it (the default button).
+    bool ShowOffer(const std::string& message);
+    // A destructive question, Cancel on the default button: true when the owner chose to proceed.
+    bool AskDestructiveQuestion(const std::string& message);
+    void ErrorMessageBox(platform::RequestStatus status);
+
+    // The drive's clock (ClockSync.cpp).
+    platform::RequestStatus SetCurrentTime();
+
+    // Application state.
+    DeviceTable Devices;
+    bool AlwaysUseSelectTovakWindow = false;
+    tovak::AreaInfosRecord AreaInfos;
+    AreaInfosView AreaInfosViewData;
+    std::uint64_t TotalSectorCount = 0;
+    bool InitialSetting = false;
+    bool SecureAreaAlreadyExist = false;
+    bool SecureAreaExist = false;
+    bool ChangePassword = false;
+    bool AreaSettingsPerformed = false;
+    bool TimeStatusInvalid = false;
+    bool DisplayRemainingTimeAuthenticateWindow = false;
+    bool AutoClearSettingsChanged = false;
+    bool AutoLogOffSettingsChanged = false;
+    bool ChangeRemainingTimeSetting = false;
+    std::string StrEncryptionKey;
+    PasswordSettings PasswordSettingsParameters;
+    std::uint8_t TextInputMode = 0;
+    std::uint8_t InitialSettingState = 0;
+    std::uint8_t ReservedAreaDiskNumber = 0;
+    std::int32_t WaitCount = 0;
+    std::array<std::uint64_t, 3> AreaSettingsDiskCapacity{};
+
+    // Windows, loaded when first shown.
+    std::unique_ptr<platform::Window> SelectTovakWindow;
+    std::unique_ptr<platform::Window> AuthenticateWindow;
+    std::unique_ptr<platform::Window> UnlockedWindow;
+    std::unique_ptr<platform::Window> UnlockingWindow;
+    std::unique_ptr<platform::Window> MainSettingsWindow;
+
+protected:
+    PlatformServices platform_;
+
+private:
+    void ResetApplicationState();
+    bool StartedFromRemovableVolume() const;
+    void RelaunchFromLocalCopy();
+    void ShowFirstWindow();
+    void LoadSelectTovakWindow();
+    void HandleFullLock();
+    void LoadAuthenticateWindow();
+    bool DriveAsksToShowRemainingTime();
+    void HandleRefusedPassword(platform::RequestStatus status);
+    void LoadUnlockedWindow();
+    void LoadUnlockingWindow();
+    void ShowComputerClock();
+    void ShowDriveClock();
+    std::string ComputerClockText() const;
+    std::string DriveClockText(const tovak::TimeStatusRecord& record);
+    std::string RemainingTimeText(const tovak::TimeStatusRecord& record) const;
+
+    // The remaining-time label as the window description gives it, kept to restore it.
+    std::string remainingTimeTitle_;
+};

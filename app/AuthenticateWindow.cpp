@@ -1,0 +1,123 @@
+#include "app/AppDelegate.h"
+#include "device/TOVAKctrl.h"
+#include "digest/PasswordBlock.h"
+
+namespace {
+constexpr std::string_view kWindow = "AuthenticateWindow";
+constexpr std::string_view kMessage = "AuthenticateMessage";
+constexpr std::string_view kTextField = "AuthenticateTextField";
+constexpr std::string_view kSubmit = "AuthenticateSubmit";
+constexpr std::string_view kCancel = "AuthenticateCancel";
+constexpr std::string_view kDeviceTime = "AuthenticateDeviceTimeText";
+constexpr std::string_view kRemainingTitle = "AuthenticateRemainingTimeTitleText";
+constexpr std::string_view kRemainingTime = "AuthenticateRemainingTimeText";
+
+constexpr std::uint8_t kModeFinalStage = 1;
+constexpr std::uint8_t kModeFirstStage = 2;
+}  // namespace
+
+void AppDelegate::LoadAuthenticateWindow() {
+    if (AuthenticateWindow) {
+        return;
+    }
+    AuthenticateWindow = platform_.toolkit.LoadWindow(kWindow);
+    AuthenticateWindow->OnAction(kSubmit, [this] { AuthenticateSubmitAction(); });
+    AuthenticateWindow->OnAction(kCancel, [this] { AuthenticateCancelAction(); });
+    AuthenticateWindow->OnTextChanged([this](std::string_view field) { ControlTextDidChange(field); });
+    remainingTimeTitle_ = AuthenticateWindow->Text(kRemainingTitle);
+}
+
+void AppDelegate::DisplayAuthenticateWindow(bool firstStage, const std::string& prompt) {
+    LoadAuthenticateWindow();
+    auto& window = *AuthenticateWindow;
+    TextInputMode = firstStage ? kModeFirstStage : kModeFinalStage;
+    window.SetEnabled(kSubmit, false);
+    window.SetText(kMessage, prompt);
+    window.SetText(kTextField, "");
+    window.SetText(kDeviceTime, "");
+    window.SetText(kRemainingTime, "");
+    DisplayRemainingTimeAuthenticateWindow = DriveAsksToShowRemainingTime();
+    // The window is reused for the final stage after a first stage that hid the title.
+    window.SetText(kRemainingTitle, DisplayRemainingTimeAuthenticateWindow ? remainingTimeTitle_ : "");
+    window.Center();
+    window.BringToFront();
+}
+
+// The remaining time is shown when the owner chose so (the hint byte) and auto-clear is on. A failed read
+// only hides it.
+bool AppDelegate::DriveAsksToShowRemainingTime() {
+    auto* drive = Devices.CurrentUsbIntf.get();
+    std::uint8_t hint = 0;
+    if (XDEV07_TOVAK_ReadHintData(drive, tovak::kHintFlagsOffset, &hint, 1, 0) != platform::kStatusSuccess ||
+        (hint & tovak::kHintShowRemainingTime) == 0) {
+        return false;
+    }
+    tovak::TimeStatusRecord timeStatus;
+    return XDEV07_TOVAK_GetTimeStatus(drive, timeStatus.bytes.data(), timeStatus.kLength, 0) ==
+               platform::kStatusSuccess &&
+           timeStatus.ErasePeriod() != 0;
+}
+
+void AppDelegate::AuthenticateTextDidChange() {
+    AuthenticateWindow->SetEnabled(kSubmit, IsAcceptablePassword(AuthenticateWindow->Text(kTextField)));
+}
+
+bool AppDelegate::IsAcceptablePassword(const std::string& text) {
+    const auto encoded = tovak::EncodePasswordText(text);
+    return encoded && !encoded->empty() && encoded->size() <= tovak::kMaxPasswordCharacters;
+}
+
+void AppDelegate::AuthenticateSubmitAction() {
+    std::uint8_t digest[tovak::kPasswordBlockLength] = {};
+    if (!SetPasswordData(AuthenticateWindow->Text(kTextField), digest)) {
+        return;  // the submit button is disabled for such a text
+    }
+    const bool firstStage = TextInputMode == kModeFirstStage;
+    const auto payload = tovak::AuthenticatePayload::Make(firstStage, digest);
+    const auto status = XDEV07_Authenticate(Devices.CurrentUsbIntf.get(), payload.bytes.data(), 0);
+    if (status == platform::kStatusNoDevice) {
+        ShowNotice(Text("IDS_ERR_NOT_FOUND_TOVAK"));
+        TerminateApplication();
+        return;
+    }
+    if (status == platform::kStatusSuccess) {
+        AuthenticateWindow->Close();
+        if (firstStage) {
+            ProcessBySecurityState();
+        } else {
+            DisplayUnlockedWindow();
+        }
+        return;
+    }
+    HandleRefusedPassword(status);
+}
+
+// The drive tells why it refused through its sense data, which it has ready a moment after the request.
+void AppDelegate::HandleRefusedPassword(platform::RequestStatus status) {
+    platform_.clock.SleepSeconds(1);
+    tovak::DeviceStatusRecord record;
+    const auto readStatus =
+        XDEV07_GetDeviceStatus(Devices.CurrentUsbIntf.get(), record.bytes.data(), record.kLength, 0);
+    if (readStatus != platform::kStatusSuccess) {
+        ErrorMessageBox(readStatus);
+        return;
+    }
+    if (record.AuthenticationFailed()) {
+        ShowNotice(Text("IDS_ERR_AUTHENTICATE_FAILED"));
+        platform_.clock.SleepSeconds(1);
+        return;
+    }
+    if (record.SecurityState() == tovak::kStateFullLock) {
+        ShowNotice(Text("IDS_ERR_TOVAK_DRIVE_LOST"));
+        AuthenticateWindow->Close();
+        TerminateApplication();
+        return;
+    }
+    // Any other refusal is shown with its sense data, so that no failure passes silently; the owner may
+    // try again.
+    ErrorMessageBox(status);
+}
+
+void AppDelegate::AuthenticateCancelAction() {
+    TerminateApplication();
+}

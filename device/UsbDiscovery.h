@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "platform/EventLoop.h"
+#include "platform/UsbBus.h"
+
+// The drives found on the bus during this run, in arrival order, and the one the application works with.
+struct DeviceTable {
+    static constexpr std::uint8_t kMaxDevices = 8;
+
+    std::uint8_t DevCnt = 0;
+    std::array<std::uint16_t, kMaxDevices> FoundPid{};
+    std::array<std::string, kMaxDevices> UsbSerial{};
+    std::array<platform::UsbDeviceHandle, kMaxDevices> UsbIntf{};
+    platform::UsbDeviceHandle CurrentUsbIntf;
+    std::uint8_t SelectedTovakIndex = 0;
+    bool WaitReconnectTovak = false;
+    // Matching drives seen that this user may not open (no access to the device node).
+    int PermissionDeniedCount = 0;
+};
+
+// Registers for arrivals and removals of the drive on `bus`. The drives already attached are in `table`
+// when it returns. SIGINT then tears the registration down. Returns 0, or -1 when the bus cannot be reached.
+int SetupMatchingNotification(platform::UsbBus& bus,
+                              platform::EventLoop& loop,
+                              std::uint16_t vendorId,
+                              std::uint16_t productId,
+                              DeviceTable& context);
+
+// Opens an arrived drive, reads its serial number and records it (see the table rules in the source).
+void UsbDeviceAdded(DeviceTable& context, platform::UsbArrival& arrival);
+
+// The serial number carried by a string descriptor: the low byte of each UTF-16 code unit, at most 63
+// characters, never more than `received` bytes of the descriptor, up to the first zero.
+std::string SerialFromStringDescriptor(const std::uint8_t* descriptor, std::size_t received);

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Toolkit.h"
+#include "platform/headless/HeadlessEventLoop.h"
+
+namespace platform {
+
+class HeadlessToolkit;
+
+// A window held in memory, with the controls its interface description declares. Besides the program's
+// side (platform::Window) it offers what a person does: type into a field, click, pick an item.
+class HeadlessWindow : public Window {
+public:
+    struct Control {
+        std::string widgetClass;
+        std::string text;
+        bool enabled = true;
+        bool checked = false;
+        std::vector<std::string> items;
+        int selectedIndex = -1;
+        int tag = 0;        // radio buttons: the cell's tag
+        std::string group;  // radio buttons: the group they belong to
+        std::function<void()> action;
+        TableSource* tableSource = nullptr;
+        int tableReloads = 0;
+    };
+
+    HeadlessWindow(HeadlessToolkit& toolkit, std::string name, std::map<std::string, Control, std::less<>> controls);
+    ~HeadlessWindow() override;
+
+    void SetText(std::string_view control, const std::string& text) override;
+    std::string Text(std::string_view control) const override;
+    void SetEnabled(std::string_view control, bool enabled) override;
+    bool IsEnabled(std::string_view control) const override;
+    void SetChecked(std::string_view control, bool checked) override;
+    bool IsChecked(std::string_view control) const override;
+    void SelectRadioTag(std::string_view group, int tag) override;
+    int SelectedRadioTag(std::string_view group) const override;
+    void ComboRemoveAll(std::string_view combo) override;
+    void ComboAddItem(std::string_view combo, const std::string& text) override;
+    int ComboCount(std::string_view combo) const override;
+    void ComboSelect(std::string_view combo, int index) override;
+    int ComboSelectedIndex(std::string_view combo) const override;
+    void SetTableSource(std::string_view table, TableSource* source) override;
+    void ReloadTable(std::string_view table) override;
+    void OnAction(std::string_view control, std::function<void()> action) override;
+    void OnTextChanged(std::function<void(std::string_view field)> notice) override;
+    void Center() override { centered_ = true; }
+    void BringToFront() override { visible_ = true; }
+    void Close() override { visible_ = false; }
+    bool IsVisible() const override { return visible_; }
+    int RunModal() override;
+    void StopModal(int code) override;
+
+    // A person's side. Acting on a disabled control does nothing, as on screen.
+    void TypeText(std::string_view field, const std::string& text);
+    void Click(std::string_view control);
+    void PickComboItem(std::string_view combo, int index);
+    void PickRadioTag(std::string_view group, int tag);
+    // Closes the window from its title bar.
+    void CloseByOwner();
+
+    const std::string& Name() const { return name_; }
+    bool WasCentered() const { return centered_; }
+    bool HasControl(std::string_view name) const { return controls_.find(name) != controls_.end(); }
+    const std::vector<std::string>& ComboItems(std::string_view combo) const;
+    const Control& ControlNamed(std::string_view name) const;
+
+private:
+    friend class HeadlessToolkit;
+    Control& Find(std::string_view name);
+
+    HeadlessToolkit& toolkit_;
+    std::string name_;
+    std::map<std::string, Control, std::less<>> controls_;
+    std::function<void(std::string_view)> textNotice_;
+    bool visible_ = false;
+    bool centered_ = false;
+    bool inModal_ = false;
+    std::optional<int> modalCode_;
+};
+
+// An alert as the program showed it, with the answer it got.
+struct ShownAlert {
+    AlertSpec spec;
+    int answer = kAlertDefault;
+};
+
+// The toolkit of tests. Windows come from the real interface descriptions (ui/<name>.ui), so a control
+// that the program names and the description lacks fails the test. Alerts take their answers from a queue;
+// an alert with no queued answer gets the default button and is counted as unanswered. Modal runs call the
+// hook that the test registered for that window, which acts inside the run and stops it.
+class HeadlessToolkit : public Toolkit {
+public:
+    HeadlessToolkit(HeadlessEventLoop& loop, std::string uiDirectory);
+
+    std::unique_ptr<Window> LoadWindow(std::string_view name) override;
+    int Alert(const AlertSpec& alert) override;
+
+    void AnswerNextAlert(int answer) { answers_.push_back(answer); }
+    // Runs inside the modal run of the named window; it acts on the window and calls StopModal.
+    void OnModalRun(const std::string& window, std::function<void(HeadlessWindow&)> hook);
+    // Runs while an alert is open, before it is answered.
+    void OnAlert(std::function<void(const AlertSpec&)> hook) { alertHook_ = std::move(hook); }
+
+    const std::vector<ShownAlert>& Alerts() const { return alerts_; }
+    void ClearAlerts() { alerts_.clear(); }
+    int UnansweredAlerts() const { return unanswered_; }
+    // The open window of this name that was loaded last, or null.
+    HeadlessWindow* FindWindow(std::string_view name) const;
+    // Every window loaded so far, by name, in load order.
+    std::vector<std::string> LoadedWindowNames() const { return loadedNames_; }
+
+private:
+    friend class HeadlessWindow;
+    int RunModalHook(HeadlessWindow& window);
+    void Forget(HeadlessWindow* window);
+
+    HeadlessEventLoop& loop_;
+    std::string uiDirectory_;
+    std::deque<int> answers_;
+    std::vector<ShownAlert> alerts_;
+    int unanswered_ = 0;
+    std::function<void(const AlertSpec&)> alertHook_;
+    std::map<std::string, std::function<void(HeadlessWindow&)>, std::less<>> modalHooks_;
+    std::vector<HeadlessWindow*> windows_;
+    std::vector<std::string> loadedNames_;
+};
+
+}  // namespace platform

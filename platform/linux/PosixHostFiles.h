@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/HostFiles.h"
+
+namespace platform {
+
+// Files and programs of a Linux computer. Every location is a constructor argument so that tests can
+// point it at fixture folders.
+class PosixHostFiles : public HostFiles {
+public:
+    struct Locations {
+        std::string bundle;                    // the running application's bundle
+        std::vector<std::string> volumeRoots;  // where removable volumes are mounted
+        std::string applicationsFolder;        // the user's own applications folder
+        std::string procRoot = "/proc";        // running processes
+        std::string executableName = "tovak";  // bin/<name> inside a bundle
+    };
+
+    explicit PosixHostFiles(Locations locations);
+    // The locations of this computer for the running executable.
+    static Locations ForThisProcess();
+
+    std::string BundlePath() const override { return locations_.bundle; }
+    std::vector<std::string> RemovableVolumeRoots() const override { return locations_.volumeRoots; }
+    std::string LocalApplicationsFolder() const override { return locations_.applicationsFolder; }
+    bool Exists(const std::string& path) const override;
+    std::optional<std::int64_t> ModificationTime(const std::string& path) const override;
+    bool IsWritable(const std::string& path) const override;
+    bool RemoveAll(const std::string& path) override;
+    bool CopyTree(const std::string& source, const std::string& destination) override;
+    void ClearLock(const std::string& path) override;
+    std::vector<std::string> RunningApplicationBundles() const override;
+    void LaunchApplication(const std::string& bundle) override;
+
+private:
+    Locations locations_;
+};
+
+}  // namespace platform
