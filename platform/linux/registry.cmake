@@ -1,0 +1,4 @@
+target_sources(tovak_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ProcMountTable.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/SysfsRegistry.cpp
+)
