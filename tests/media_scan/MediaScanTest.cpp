@@ -13,7 +13,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::SysfsDiskSpec;
+using testing_support::SysfsDisk;
 using testing_support::SysfsFixture;
 using testing_support::TempDir;
 using Names = std::vector<std::string>;
@@ -21,7 +21,7 @@ using Names = std::vector<std::string>;
 constexpr std::uint16_t kVendor = build::kVendorId;
 constexpr std::uint16_t kProduct = build::kProductId;
 
-SysfsDiskSpec TovakDisk(const std::string& kernelName, int area) {
+SysfsDisk TovakDisk(const std::string& kernelName, int area) {
     return {kernelName, "ZOLMERA", "TOVAK DISK" + std::to_string(area), 1};
 }
 

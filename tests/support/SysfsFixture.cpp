@@ -72,11 +72,11 @@ fs::path SysfsFixture::AddUsbDevice(
     return device;
 }
 
-fs::path SysfsFixture::AddUsbDisk(const std::filesystem::path& usbDevice, int lun, const SysfsDiskSpec& disk) {
+fs::path SysfsFixture::AddUsbDisk(const std::filesystem::path& usbDevice, int lun, const SysfsDisk& disk) {
     return AddScsiDisk(usbDevice / (usbDevice.filename().string() + ":1.0"), lun, disk);
 }
 
-fs::path SysfsFixture::AddSystemDisk(int port, const SysfsDiskSpec& disk) {
+fs::path SysfsFixture::AddSystemDisk(int port, const SysfsDisk& disk) {
     return AddScsiDisk(root_ / "pci0000:00" / "0000:00:17.0" / ("ata" + std::to_string(port)), 0, disk);
 }
 
@@ -89,7 +89,7 @@ int SysfsFixture::HostNumberFor(const std::filesystem::path& hostParent) {
     return entry->second;
 }
 
-fs::path SysfsFixture::AddScsiDisk(const std::filesystem::path& hostParent, int lun, const SysfsDiskSpec& disk) {
+fs::path SysfsFixture::AddScsiDisk(const std::filesystem::path& hostParent, int lun, const SysfsDisk& disk) {
     std::string host = std::to_string(HostNumberFor(hostParent));
     fs::path target = MakeFolder(hostParent / ("host" + host) / ("target" + host + ":0:0"));
     fs::path scsiDevice = MakeFolder(target / (host + ":0:0:" + std::to_string(lun)));

@@ -9,7 +9,7 @@
 namespace testing_support {
 
 // A SCSI disk as sysfs shows it.
-struct SysfsDiskSpec {
+struct SysfsDisk {
     std::string kernelName;  // "sdb"
     std::string vendor;      // SCSI vendor; written blank-padded to 8 characters, as the kernel does
     std::string model;       // SCSI model; padded to 16
@@ -36,9 +36,9 @@ public:
         int bus, int port, std::uint16_t vendorId, std::uint16_t productId, const std::optional<std::string>& serial);
     // Adds a disk as logical unit `lun` of the USB device's mass-storage interface. Returns the folder of the
     // whole-disk block device.
-    std::filesystem::path AddUsbDisk(const std::filesystem::path& usbDevice, int lun, const SysfsDiskSpec& disk);
+    std::filesystem::path AddUsbDisk(const std::filesystem::path& usbDevice, int lun, const SysfsDisk& disk);
     // Adds a disk on port `port` of the computer's own SATA controller. Returns its block device's folder.
-    std::filesystem::path AddSystemDisk(int port, const SysfsDiskSpec& disk);
+    std::filesystem::path AddSystemDisk(int port, const SysfsDisk& disk);
 
     // Takes a USB device and everything below it away, as unplugging it does.
     void RemoveUsbDevice(const std::filesystem::path& usbDevice);
@@ -47,7 +47,7 @@ public:
     static void WriteAttribute(const std::filesystem::path& file, const std::string& text);
 
 private:
-    std::filesystem::path AddScsiDisk(const std::filesystem::path& hostParent, int lun, const SysfsDiskSpec& disk);
+    std::filesystem::path AddScsiDisk(const std::filesystem::path& hostParent, int lun, const SysfsDisk& disk);
     int HostNumberFor(const std::filesystem::path& hostParent);
 
     std::filesystem::path root_;
