@@ -1,0 +1,320 @@
+#include "sim/DriveStateFile.h"
+
+#include <charconv>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <map>
+#include <random>
+#include <sstream>
+
+#include "sim/Hex.h"
+
+namespace sim {
+namespace {
+
+constexpr std::size_t kHintRowLength = 32;
+
+std::string YesNo(bool value) {
+    return value ? "yes" : "no";
+}
+
+std::string OptionalBlock(const std::optional<PasswordBlock>& block) {
+    return block ? ToHex(*block) : "none";
+}
+
+std::string EncryptionText(const std::optional<EncryptionInfo>& encryption) {
+    if (!encryption) {
+        return "none";
+    }
+    return encryption->autoKey ? "auto" : "typed";
+}
+
+std::string_view Trim(std::string_view text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(" \t\r");
+    return text.substr(first, last - first + 1);
+}
+
+template <typename Number>
+bool ParseNumber(std::string_view text, Number& out, int base = 10) {
+    Number value{};
+    const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    if (failure != std::errc{} || end != text.data() + text.size()) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool ParseYesNo(std::string_view text, bool& out) {
+    if (text == "yes" || text == "no") {
+        out = text == "yes";
+        return true;
+    }
+    return false;
+}
+
+template <std::size_t N>
+bool ParseBytes(std::string_view text, std::array<std::uint8_t, N>& out) {
+    const auto bytes = FromHex(text);
+    if (!bytes || bytes->size() != N) {
+        return false;
+    }
+    std::copy(bytes->begin(), bytes->end(), out.begin());
+    return true;
+}
+
+bool ParseOptionalBlock(std::string_view text, std::optional<PasswordBlock>& out) {
+    if (text == "none") {
+        out.reset();
+        return true;
+    }
+    PasswordBlock block{};
+    if (!ParseBytes(text, block)) {
+        return false;
+    }
+    out = block;
+    return true;
+}
+
+bool ParseAreaInto(std::string_view text, std::vector<AreaEntryBytes>& areas) {
+    AreaEntryBytes entry{};
+    if (!ParseBytes(text, entry)) {
+        return false;
+    }
+    areas.push_back(entry);
+    return true;
+}
+
+bool ParseEncryption(std::string_view text, std::optional<EncryptionInfo>& out) {
+    if (text == "none") {
+        out.reset();
+        return true;
+    }
+    if (text != "auto" && text != "typed") {
+        return false;
+    }
+    if (!out) {
+        out = EncryptionInfo{};
+    }
+    out->autoKey = text == "auto";
+    return true;
+}
+
+// The encryption's own fields need its line first.
+bool WithEncryption(DriveState& state, const std::function<bool(EncryptionInfo&)>& parse) {
+    return state.encryption && parse(*state.encryption);
+}
+
+using FieldParser = std::function<bool(DriveState&, std::string_view)>;
+
+const std::map<std::string_view, FieldParser>& FieldParsers() {
+    static const std::map<std::string_view, FieldParser> parsers = {
+        {"vendor-id", [](DriveState& s, std::string_view v) { return ParseNumber(v, s.vendorId, 16); }},
+        {"product-id", [](DriveState& s, std::string_view v) { return ParseNumber(v, s.productId, 16); }},
+        {"serial",
+         [](DriveState& s, std::string_view v) {
+             s.serial = std::string(v);
+             return IsValidSerial(v);
+         }},
+        {"total-sectors", [](DriveState& s, std::string_view v) { return ParseNumber(v, s.totalSectors); }},
+        {"area", [](DriveState& s, std::string_view v) { return ParseAreaInto(v, s.areas); }},
+        {"pending-layout",
+         [](DriveState& s, std::string_view v) {
+             bool pending = false;
+             if (!ParseYesNo(v, pending)) {
+                 return false;
+             }
+             s.pendingAreas = pending ? std::optional<std::vector<AreaEntryBytes>>(std::in_place) : std::nullopt;
+             return true;
+         }},
+        {"pending-area",
+         [](DriveState& s, std::string_view v) { return s.pendingAreas && ParseAreaInto(v, *s.pendingAreas); }},
+        {"encryption", [](DriveState& s, std::string_view v) { return ParseEncryption(v, s.encryption); }},
+        {"key",
+         [](DriveState& s, std::string_view v) {
+             return WithEncryption(s, [v](EncryptionInfo& e) { return ParseBytes(v, e.keyBytes); });
+         }},
+        {"key-erased",
+         [](DriveState& s, std::string_view v) {
+             return WithEncryption(s, [v](EncryptionInfo& e) { return ParseYesNo(v, e.keyErased); });
+         }},
+        {"first-password", [](DriveState& s, std::string_view v) { return ParseOptionalBlock(v, s.passwords.first); }},
+        {"second-password",
+         [](DriveState& s, std::string_view v) { return ParseOptionalBlock(v, s.passwords.second); }},
+        {"second-enabled", [](DriveState& s, std::string_view v) { return ParseYesNo(v, s.passwords.secondEnabled); }},
+        {"trials", [](DriveState& s, std::string_view v) { return ParseNumber(v, s.passwords.trials); }},
+        {"trials-left", [](DriveState& s, std::string_view v) { return ParseNumber(v, s.passwords.trialsLeft); }},
+        {"security-state",
+         [](DriveState& s, std::string_view v) { return ParseNumber(v, s.securityState) && s.securityState <= 7; }},
+        {"clock-valid", [](DriveState& s, std::string_view v) { return ParseYesNo(v, s.time.clockValid); }},
+        {"clock-offset", [](DriveState& s, std::string_view v) { return ParseNumber(v, s.time.offsetSeconds); }},
+        {"erase-period", [](DriveState& s, std::string_view v) { return ParseNumber(v, s.time.erasePeriod); }},
+        {"erase-count-start", [](DriveState& s, std::string_view v) { return ParseNumber(v, s.time.eraseCountStart); }},
+        {"erase-expired", [](DriveState& s, std::string_view v) { return ParseYesNo(v, s.time.eraseExpired); }},
+        {"idle-lock-period", [](DriveState& s, std::string_view v) { return ParseNumber(v, s.time.idleLockPeriod); }},
+        {"last-activity", [](DriveState& s, std::string_view v) { return ParseNumber(v, s.time.lastActivity); }},
+        {"media-not-ready-reads",
+         [](DriveState& s, std::string_view v) { return ParseNumber(v, s.mediaNotReadyReads); }},
+    };
+    return parsers;
+}
+
+// `hint OFFSET` names one 32-byte row of the hint store.
+bool ParseHintRow(DriveState& state, std::string_view name, std::string_view value) {
+    std::size_t offset = 0;
+    if (!ParseNumber(Trim(name.substr(4)), offset) || offset % kHintRowLength != 0 ||
+        offset + kHintRowLength > state.hint.size()) {
+        return false;
+    }
+    std::array<std::uint8_t, kHintRowLength> row{};
+    if (!ParseBytes(value, row)) {
+        return false;
+    }
+    std::copy(row.begin(), row.end(), state.hint.begin() + static_cast<std::ptrdiff_t>(offset));
+    return true;
+}
+
+bool ParseLine(DriveState& state, std::string_view line) {
+    const auto equals = line.find('=');
+    if (equals == std::string_view::npos) {
+        return false;
+    }
+    const auto name = Trim(line.substr(0, equals));
+    const auto value = Trim(line.substr(equals + 1));
+    if (name.starts_with("hint ")) {
+        return ParseHintRow(state, name, value);
+    }
+    const auto& parsers = FieldParsers();
+    const auto parser = parsers.find(name);
+    return parser != parsers.end() && parser->second(state, value);
+}
+
+void FormatAreas(std::ostringstream& out, const char* name, const std::vector<AreaEntryBytes>& areas) {
+    for (const auto& entry : areas) {
+        out << name << " = " << ToHex(entry) << '\n';
+    }
+}
+
+void FormatHint(std::ostringstream& out, const DriveState& state) {
+    for (std::size_t offset = 0; offset < state.hint.size(); offset += kHintRowLength) {
+        const auto* row = &state.hint[offset];
+        if (std::any_of(row, row + kHintRowLength, [](std::uint8_t b) { return b != 0; })) {
+            out << "hint " << offset << " = " << ToHex(row, kHintRowLength) << '\n';
+        }
+    }
+}
+
+std::string Hex16(std::uint16_t value) {
+    const std::uint8_t bytes[2] = {static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)};
+    return ToHex(bytes, 2);
+}
+
+}  // namespace
+
+std::string FormatDriveState(const DriveState& state) {
+    std::ostringstream out;
+    out << "# simulated drive\n";
+    out << "vendor-id = " << Hex16(state.vendorId) << '\n';
+    out << "product-id = " << Hex16(state.productId) << '\n';
+    out << "serial = " << state.serial << '\n';
+    out << "total-sectors = " << state.totalSectors << '\n';
+    FormatAreas(out, "area", state.areas);
+    out << "pending-layout = " << YesNo(state.pendingAreas.has_value()) << '\n';
+    if (state.pendingAreas) {
+        FormatAreas(out, "pending-area", *state.pendingAreas);
+    }
+    out << "encryption = " << EncryptionText(state.encryption) << '\n';
+    if (state.encryption) {
+        if (!state.encryption->autoKey) {
+            out << "key = " << ToHex(state.encryption->keyBytes) << '\n';
+        }
+        out << "key-erased = " << YesNo(state.encryption->keyErased) << '\n';
+    }
+    out << "first-password = " << OptionalBlock(state.passwords.first) << '\n';
+    out << "second-password = " << OptionalBlock(state.passwords.second) << '\n';
+    out << "second-enabled = " << YesNo(state.passwords.secondEnabled) << '\n';
+    out << "trials = " << int{state.passwords.trials} << '\n';
+    out << "trials-left = " << int{state.passwords.trialsLeft} << '\n';
+    out << "security-state = " << int{state.securityState} << '\n';
+    out << "clock-valid = " << YesNo(state.time.clockValid) << '\n';
+    out << "clock-offset = " << state.time.offsetSeconds << '\n';
+    out << "erase-period = " << state.time.erasePeriod << '\n';
+    out << "erase-count-start = " << state.time.eraseCountStart << '\n';
+    out << "erase-expired = " << YesNo(state.time.eraseExpired) << '\n';
+    out << "idle-lock-period = " << state.time.idleLockPeriod << '\n';
+    out << "last-activity = " << state.time.lastActivity << '\n';
+    out << "media-not-ready-reads = " << state.mediaNotReadyReads << '\n';
+    FormatHint(out, state);
+    return out.str();
+}
+
+bool ParseDriveState(std::string_view text, DriveState& state, std::string& error) {
+    DriveState parsed;
+    std::size_t lineNumber = 0;
+    while (!text.empty()) {
+        const auto end = text.find('\n');
+        const auto line = Trim(text.substr(0, end));
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++lineNumber;
+        if (line.empty() || line.front() == '#') {
+            continue;
+        }
+        if (!ParseLine(parsed, line)) {
+            error = "line " + std::to_string(lineNumber) + " is not understood: " + std::string(line);
+            return false;
+        }
+    }
+    if (!IsValidSerial(parsed.serial) || parsed.areas.empty()) {
+        error = "the serial number or the area table is missing";
+        return false;
+    }
+    state = std::move(parsed);
+    return true;
+}
+
+bool LoadDriveState(const std::filesystem::path& file, DriveState& state, std::string& error) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        error = "cannot read " + file.string();
+        return false;
+    }
+    std::ostringstream text;
+    text << in.rdbuf();
+    if (!ParseDriveState(text.str(), state, error)) {
+        error = file.string() + ": " + error;
+        return false;
+    }
+    return true;
+}
+
+bool SaveDriveState(const std::filesystem::path& file, const DriveState& state, std::string& error) {
+    std::random_device random;
+    auto temporary = file;
+    temporary += "." + std::to_string(random()) + ".tmp";
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << FormatDriveState(state);
+        out.flush();
+        if (!out) {
+            error = "cannot write " + temporary.string();
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            return false;
+        }
+    }
+    std::error_code failure;
+    std::filesystem::rename(temporary, file, failure);
+    if (failure) {
+        error = "cannot replace " + file.string() + ": " + failure.message();
+        std::filesystem::remove(temporary, failure);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace sim
