@@ -16,6 +16,8 @@ inline constexpr RequestStatus kStatusStall = static_cast<RequestStatus>(0xE0004
 inline constexpr RequestStatus kStatusTimeout = static_cast<RequestStatus>(0xE0004061u);
 inline constexpr RequestStatus kStatusIoError = static_cast<RequestStatus>(0xE00002CAu);
 inline constexpr RequestStatus kStatusNotPermitted = static_cast<RequestStatus>(0xE00002E2u);
+// Any other failure of the USB stack (out of memory, an overflowing reply, an interrupted wait).
+inline constexpr RequestStatus kStatusOtherFailure = static_cast<RequestStatus>(0xE00002BCu);
 
 // The eight-byte setup packet of a control transfer, held in host order.
 struct ControlSetup {
