@@ -1,0 +1,47 @@
+#pragma once
+
+#include <string>
+#include <utility>
+
+namespace platform {
+
+// The outcome of one disk operation. On failure it carries the error name and message of the call that
+// failed, as the disk service gave them (for example "org.freedesktop.UDisks2.Error.DeviceBusy"), or one of
+// the names below for a failure found on this side.
+struct DiskResult {
+    std::string errorName;  // empty on success
+    std::string errorMessage;
+
+    bool Succeeded() const { return errorName.empty(); }
+    static DiskResult Success() { return {}; }
+    static DiskResult Failure(std::string name, std::string message) { return {std::move(name), std::move(message)}; }
+};
+
+// No block device has the name given.
+inline constexpr const char* kDiskErrorNoSuchDevice = "tovak.Disk.Error.NoSuchDevice";
+// The disk service did not answer a call within its time-out.
+inline constexpr const char* kDiskErrorTimedOut = "tovak.Disk.Error.TimedOut";
+// The disk service answered with something other than what the call returns.
+inline constexpr const char* kDiskErrorUnexpectedReply = "tovak.Disk.Error.UnexpectedReply";
+
+// Takes the drive's disks and volumes off line and rebuilds the tool disk, through the host's disk service.
+// Disks and volumes are named by their kernel (BSD) names without "/dev/": "sdb", "sdb1". Each call returns
+// when the work is done; meanwhile the event loop keeps running in its default mode, so timer ticks and USB
+// notices may be handled before it returns.
+class DiskOperations {
+public:
+    virtual ~DiskOperations() = default;
+
+    // Unmounts every mounted volume of the disk that holds `bsdName` (a disk or one of its partitions), then
+    // ejects that disk's medium where the drive accepts an eject. Stops at the first failure.
+    virtual DiskResult Eject(const std::string& bsdName) = 0;
+
+    // Unmounts the volume on the block device `bsdName`.
+    virtual DiskResult Unmount(const std::string& bsdName) = 0;
+
+    // Erases the whole disk `bsdName` and gives it an MBR partition map with one FAT volume called `label`
+    // as partition 1, then mounts that volume. Volumes of the disk still mounted are unmounted first.
+    virtual DiskResult EraseToolDisk(const std::string& bsdName, const std::string& label) = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,242 @@
+#include "platform/linux/UDisks2Operations.h"
+
+#include <QByteArrayList>
+#include <QDBusArgument>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCallWatcher>
+#include <QMap>
+#include <QTimer>
+#include <QVariantMap>
+#include <utility>
+
+namespace platform {
+
+namespace {
+
+const QString kService = QStringLiteral("org.freedesktop.UDisks2");
+const QString kRootPath = QStringLiteral("/org/freedesktop/UDisks2");
+const QString kManagerPath = QStringLiteral("/org/freedesktop/UDisks2/Manager");
+const QString kObjectManager = QStringLiteral("org.freedesktop.DBus.ObjectManager");
+const QString kManager = QStringLiteral("org.freedesktop.UDisks2.Manager");
+const QString kBlock = QStringLiteral("org.freedesktop.UDisks2.Block");
+const QString kDrive = QStringLiteral("org.freedesktop.UDisks2.Drive");
+const QString kFilesystem = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
+const QString kPartitionTable = QStringLiteral("org.freedesktop.UDisks2.PartitionTable");
+
+// The tool partition starts 1 MiB into the disk (the alignment the service would round up to anyway) and
+// takes the rest of it. FAT16 with LBA addressing suits its small size.
+constexpr qulonglong kToolPartitionOffset = 1024 * 1024;
+constexpr qulonglong kRestOfDisk = 0;
+const QString kFat16LbaPartitionType = QStringLiteral("0x0e");
+
+// The service's objects: object path, then interface name, then property name.
+using InterfaceProperties = QMap<QString, QVariantMap>;
+
+DiskResult Failure(const QString& name, const QString& message) {
+    return DiskResult::Failure(name.toStdString(), message.toStdString());
+}
+
+QString CallName(const QString& interface, const QString& member) {
+    return interface.section(QLatin1Char('.'), -1) + QLatin1Char('.') + member;
+}
+
+// The drive object of a block device, or an empty text when it has none.
+QString DriveOf(const InterfaceProperties& interfaces) {
+    const QString drive = interfaces.value(kBlock).value(QStringLiteral("Drive")).value<QDBusObjectPath>().path();
+    return drive == QLatin1String("/") ? QString() : drive;
+}
+
+bool IsMounted(const InterfaceProperties& interfaces) {
+    if (!interfaces.contains(kFilesystem)) {
+        return false;
+    }
+    return !qdbus_cast<QByteArrayList>(interfaces.value(kFilesystem).value(QStringLiteral("MountPoints"))).isEmpty();
+}
+
+}  // namespace
+
+struct UDisks2Operations::ManagedObjects {
+    QMap<QDBusObjectPath, InterfaceProperties> byPath;
+
+    InterfaceProperties Interfaces(const QString& path) const { return byPath.value(QDBusObjectPath(path)); }
+
+    // Whether `path` is `blockPath` itself or another block device on its drive.
+    bool OnSameDisk(const QDBusObjectPath& path, const QString& blockPath) const {
+        if (path.path() == blockPath) {
+            return true;
+        }
+        const QString drive = DriveOf(Interfaces(blockPath));
+        return !drive.isEmpty() && DriveOf(byPath.value(path)) == drive;
+    }
+};
+
+UDisks2Operations::UDisks2Operations(WaitUntil waitUntil, QDBusConnection bus, UDisks2Timeouts timeouts)
+    : waitUntil_(std::move(waitUntil)), bus_(std::move(bus)), timeouts_(timeouts) {}
+
+DiskResult UDisks2Operations::Eject(const std::string& bsdName) {
+    QString block;
+    ManagedObjects objects;
+    DiskResult result = ResolveBlock(bsdName, block);
+    if (result.Succeeded()) {
+        result = ReadManagedObjects(objects);
+    }
+    if (result.Succeeded()) {
+        result = UnmountMountedVolumesOfDisk(objects, block);
+    }
+    if (result.Succeeded()) {
+        result = EjectMediumIfEjectable(objects, block);
+    }
+    return result;
+}
+
+DiskResult UDisks2Operations::Unmount(const std::string& bsdName) {
+    QString block;
+    DiskResult result = ResolveBlock(bsdName, block);
+    if (result.Succeeded()) {
+        result = UnmountFilesystem(block);
+    }
+    return result;
+}
+
+DiskResult UDisks2Operations::EraseToolDisk(const std::string& bsdName, const std::string& label) {
+    QString disk;
+    ManagedObjects objects;
+    DiskResult result = ResolveBlock(bsdName, disk);
+    if (result.Succeeded()) {
+        result = ReadManagedObjects(objects);
+    }
+    if (result.Succeeded()) {
+        result = UnmountMountedVolumesOfDisk(objects, disk);
+    }
+    if (result.Succeeded()) {
+        const QList<QVariant> arguments{QStringLiteral("dos"), QVariantMap()};
+        result = Call(disk, kBlock, QStringLiteral("Format"), arguments, QString(), timeouts_.format).result;
+    }
+    if (result.Succeeded()) {
+        result = CreateAndMountToolVolume(disk, label);
+    }
+    return result;
+}
+
+DiskResult UDisks2Operations::CreateAndMountToolVolume(const QString& disk, const std::string& label) {
+    const QVariantMap formatOptions{{QStringLiteral("label"), QString::fromStdString(label)}};
+    const QList<QVariant> arguments{QVariant::fromValue(kToolPartitionOffset),
+                                    QVariant::fromValue(kRestOfDisk),
+                                    kFat16LbaPartitionType,
+                                    QString(),
+                                    QVariantMap(),
+                                    QStringLiteral("vfat"),
+                                    formatOptions};
+    const Reply created = Call(disk,
+                               kPartitionTable,
+                               QStringLiteral("CreatePartitionAndFormat"),
+                               arguments,
+                               QStringLiteral("o"),
+                               timeouts_.format);
+    if (!created.result.Succeeded()) {
+        return created.result;
+    }
+    const QString partition = created.arguments.at(0).value<QDBusObjectPath>().path();
+    return Call(partition, kFilesystem, QStringLiteral("Mount"), {QVariantMap()}, QStringLiteral("s"), timeouts_.other)
+        .result;
+}
+
+UDisks2Operations::Reply UDisks2Operations::Call(const QString& path,
+                                                 const QString& interface,
+                                                 const QString& member,
+                                                 const QList<QVariant>& arguments,
+                                                 const QString& replySignature,
+                                                 std::chrono::milliseconds timeout) {
+    QDBusMessage message = QDBusMessage::createMethodCall(kService, path, interface, member);
+    message.setArguments(arguments);
+    // The service may have polkit ask the owner for a password.
+    message.setInteractiveAuthorizationAllowed(true);
+
+    // Our own timer decides the time-out; the bus's, twice as long, only lets it forget an abandoned call.
+    QDBusPendingCallWatcher watcher(bus_.asyncCall(message, static_cast<int>(2 * timeout.count())));
+    // A call on a connection that is not connected has failed already, and no notice of it will follow.
+    bool answered = watcher.isFinished();
+    bool timedOut = false;
+    QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, [&answered] { answered = true; });
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&timedOut] { timedOut = true; });
+    if (!answered) {
+        timer.start(timeout);
+        waitUntil_([&answered, &timedOut] { return answered || timedOut; });
+    }
+
+    const QString callName = CallName(interface, member);
+    if (!answered) {
+        const QString text =
+            QStringLiteral("UDisks2 did not answer %1 within %2 ms").arg(callName).arg(timeout.count());
+        return {Failure(QString::fromLatin1(kDiskErrorTimedOut), text), {}};
+    }
+    const QDBusMessage reply = watcher.reply();
+    if (reply.type() == QDBusMessage::ErrorMessage) {
+        return {Failure(reply.errorName(), reply.errorMessage()), {}};
+    }
+    if (reply.signature() != replySignature) {
+        const QString text =
+            QStringLiteral("%1 answered '%2' where '%3' was expected").arg(callName, reply.signature(), replySignature);
+        return {Failure(QString::fromLatin1(kDiskErrorUnexpectedReply), text), {}};
+    }
+    return {DiskResult::Success(), reply.arguments()};
+}
+
+DiskResult UDisks2Operations::ResolveBlock(const std::string& bsdName, QString& blockPath) {
+    const QString device = QStringLiteral("/dev/") + QString::fromStdString(bsdName);
+    const QList<QVariant> arguments{QVariantMap{{QStringLiteral("path"), device}}, QVariantMap()};
+    const Reply reply =
+        Call(kManagerPath, kManager, QStringLiteral("ResolveDevice"), arguments, QStringLiteral("ao"), timeouts_.other);
+    if (!reply.result.Succeeded()) {
+        return reply.result;
+    }
+    const auto blocks = qdbus_cast<QList<QDBusObjectPath>>(reply.arguments.at(0));
+    if (blocks.isEmpty()) {
+        return Failure(QString::fromLatin1(kDiskErrorNoSuchDevice), QStringLiteral("No block device ") + device);
+    }
+    blockPath = blocks.first().path();
+    return DiskResult::Success();
+}
+
+DiskResult UDisks2Operations::ReadManagedObjects(ManagedObjects& objects) {
+    const Reply reply = Call(kRootPath,
+                             kObjectManager,
+                             QStringLiteral("GetManagedObjects"),
+                             {},
+                             QStringLiteral("a{oa{sa{sv}}}"),
+                             timeouts_.other);
+    if (reply.result.Succeeded()) {
+        objects.byPath = qdbus_cast<QMap<QDBusObjectPath, InterfaceProperties>>(reply.arguments.at(0));
+    }
+    return reply.result;
+}
+
+DiskResult UDisks2Operations::UnmountMountedVolumesOfDisk(const ManagedObjects& objects, const QString& blockPath) {
+    for (auto object = objects.byPath.cbegin(); object != objects.byPath.cend(); ++object) {
+        if (!objects.OnSameDisk(object.key(), blockPath) || !IsMounted(object.value())) {
+            continue;
+        }
+        const DiskResult result = UnmountFilesystem(object.key().path());
+        if (!result.Succeeded()) {
+            return result;
+        }
+    }
+    return DiskResult::Success();
+}
+
+DiskResult UDisks2Operations::EjectMediumIfEjectable(const ManagedObjects& objects, const QString& blockPath) {
+    const QString drive = DriveOf(objects.Interfaces(blockPath));
+    if (drive.isEmpty() || !objects.Interfaces(drive).value(kDrive).value(QStringLiteral("Ejectable")).toBool()) {
+        return DiskResult::Success();
+    }
+    return Call(drive, kDrive, QStringLiteral("Eject"), {QVariantMap()}, QString(), timeouts_.other).result;
+}
+
+DiskResult UDisks2Operations::UnmountFilesystem(const QString& path) {
+    return Call(path, kFilesystem, QStringLiteral("Unmount"), {QVariantMap()}, QString(), timeouts_.other).result;
+}
+
+}  // namespace platform

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "platform/DiskOperations.h"
+
+namespace platform {
+
+// How long each kind of call to the disk service may take before it counts as failed.
+struct UDisks2Timeouts {
+    std::chrono::milliseconds format{60'000};  // formatting a disk or a new partition
+    std::chrono::milliseconds other{25'000};   // every other call
+};
+
+// Disk operations through the UDisks2 service on D-Bus (the system bus unless told otherwise). No root is
+// needed for the drives of the active session: the service asks polkit, which may ask the owner.
+//
+// Every call is sent asynchronously; while it is under way the `waitUntil` hook runs the event loop in its
+// default mode without user input until the given predicate holds. A call that is not answered within its
+// time-out fails with kDiskErrorTimedOut.
+//
+// Eject releases the disk's volumes and then sends Drive.Eject when the drive says it is ejectable. It never
+// powers the drive off: the drive must stay on the bus after log-off, which follows the eject with a request
+// to the drive itself.
+class UDisks2Operations : public DiskOperations {
+public:
+    // Runs the event loop until `done` returns true.
+    using WaitUntil = std::function<void(const std::function<bool()>& done)>;
+
+    explicit UDisks2Operations(WaitUntil waitUntil,
+                               QDBusConnection bus = QDBusConnection::systemBus(),
+                               UDisks2Timeouts timeouts = {});
+
+    DiskResult Eject(const std::string& bsdName) override;
+    DiskResult Unmount(const std::string& bsdName) override;
+    DiskResult EraseToolDisk(const std::string& bsdName, const std::string& label) override;
+
+private:
+    struct Reply {
+        DiskResult result;
+        QList<QVariant> arguments;
+    };
+    struct ManagedObjects;
+
+    Reply Call(const QString& path,
+               const QString& interface,
+               const QString& member,
+               const QList<QVariant>& arguments,
+               const QString& replySignature,
+               std::chrono::milliseconds timeout);
+    DiskResult ResolveBlock(const std::string& bsdName, QString& blockPath);
+    DiskResult ReadManagedObjects(ManagedObjects& objects);
+    DiskResult UnmountMountedVolumesOfDisk(const ManagedObjects& objects, const QString& blockPath);
+    DiskResult CreateAndMountToolVolume(const QString& disk, const std::string& label);
+    DiskResult EjectMediumIfEjectable(const ManagedObjects& objects, const QString& blockPath);
+    DiskResult UnmountFilesystem(const QString& path);
+
+    WaitUntil waitUntil_;
+    QDBusConnection bus_;
+    UDisks2Timeouts timeouts_;
+};
+
+}  // namespace platform

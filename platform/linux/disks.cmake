@@ -1,0 +1,5 @@
+find_package(Qt6 REQUIRED COMPONENTS DBus)
+target_link_libraries(tovak_core PUBLIC Qt6::DBus)
+target_sources(tovak_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/UDisks2Operations.cpp
+)

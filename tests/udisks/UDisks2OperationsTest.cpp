@@ -1,0 +1,309 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDBusArgument>
+#include <QEventLoop>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "FakeUDisks2.h"
+#include "PrivateBus.h"
+#include "platform/linux/UDisks2Operations.h"
+
+namespace udisks_test {
+namespace {
+
+using platform::DiskResult;
+using platform::UDisks2Operations;
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+const QString kBusy = QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy");
+const QString kBusyMessage = QStringLiteral("Error unmounting /dev/sdb1: target is busy");
+
+QCoreApplication& Application() {
+    static int argc = 1;
+    static char name[] = "udisks_tests";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication application(argc, argv);
+    return application;
+}
+
+// What the application's loop does while a disk operation waits: everything but user input.
+void RunLoopUntil(const std::function<bool()>& done) {
+    while (!done()) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
+    }
+}
+
+QVariantMap MapArgument(const QVariant& argument) {
+    return qdbus_cast<QVariantMap>(argument);
+}
+
+void ExpectFailure(const DiskResult& result, const QString& name, const QString& message) {
+    EXPECT_EQ(result.errorName, name.toStdString());
+    EXPECT_EQ(result.errorMessage, message.toStdString());
+    EXPECT_FALSE(result.Succeeded());
+}
+
+class UDisks2OperationsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(bus_.Start());
+        ASSERT_TRUE(fake_.Register(bus_.Connect(QStringLiteral("fake-udisks2"))));
+        operations_.emplace(RunLoopUntil, bus_.Connect(QStringLiteral("client")));
+    }
+
+    // A USB drive with a disk "sdb" whose partitions 1 and 2 are mounted and 3 is not.
+    void AddDataDisk(bool ejectable) {
+        drive_ = fake_.AddDrive(QStringLiteral("drive_b"), ejectable);
+        fake_.AddBlockDevice(QStringLiteral("sdb"), drive_);
+        sdb1_ = fake_.AddBlockDevice(QStringLiteral("sdb1"), drive_);
+        sdb2_ = fake_.AddBlockDevice(QStringLiteral("sdb2"), drive_);
+        const QString sdb3 = fake_.AddBlockDevice(QStringLiteral("sdb3"), drive_);
+        fake_.AddFilesystem(sdb1_, QStringLiteral("/media/owner/DATA"));
+        fake_.AddFilesystem(sdb2_, QStringLiteral("/media/owner/MORE DATA"));
+        fake_.AddFilesystem(sdb3, QString());
+    }
+
+    QCoreApplication& application_ = Application();
+    PrivateBus bus_;
+    FakeUDisks2 fake_;
+    std::optional<UDisks2Operations> operations_;
+    QString drive_;
+    QString sdb1_;
+    QString sdb2_;
+};
+
+TEST_F(UDisks2OperationsTest, UnmountResolvesTheDeviceAndUnmountsItsFilesystem) {
+    AddDataDisk(true);
+
+    const DiskResult result = operations_->Unmount("sdb1");
+
+    EXPECT_TRUE(result.Succeeded()) << result.errorName << ": " << result.errorMessage;
+    EXPECT_THAT(fake_.CallSummary(), ElementsAre("Manager.ResolveDevice Manager", "Filesystem.Unmount sdb1"));
+    const auto& resolve = fake_.Calls().at(0);
+    EXPECT_EQ(resolve.signature, QStringLiteral("a{sv}a{sv}"));
+    EXPECT_EQ(MapArgument(resolve.arguments.at(0)),
+              (QVariantMap{{QStringLiteral("path"), QStringLiteral("/dev/sdb1")}}));
+    EXPECT_EQ(fake_.Calls().at(1).signature, QStringLiteral("a{sv}"));
+    EXPECT_FALSE(fake_.IsMounted(sdb1_));
+    EXPECT_TRUE(fake_.IsMounted(sdb2_));
+}
+
+struct ServiceError {
+    const char* name;
+    const char* message;
+};
+
+void PrintTo(const ServiceError& error, std::ostream* out) {
+    *out << error.name;
+}
+
+class UnmountRefusedTest : public UDisks2OperationsTest, public testing::WithParamInterface<ServiceError> {};
+
+TEST_P(UnmountRefusedTest, KeepsTheServicesErrorNameAndMessage) {
+    AddDataDisk(true);
+    const QString name = QString::fromLatin1(GetParam().name);
+    const QString message = QString::fromLatin1(GetParam().message);
+    fake_.FailNext(QStringLiteral("Filesystem.Unmount"), name, message);
+
+    ExpectFailure(operations_->Unmount("sdb1"), name, message);
+    EXPECT_TRUE(fake_.IsMounted(sdb1_));
+}
+
+INSTANTIATE_TEST_SUITE_P(ServiceErrors,
+                         UnmountRefusedTest,
+                         testing::Values(ServiceError{"org.freedesktop.UDisks2.Error.DeviceBusy",
+                                                      "Error unmounting /dev/sdb1: target is busy"},
+                                         ServiceError{"org.freedesktop.UDisks2.Error.NotAuthorizedDismissed",
+                                                      "Not authorized to perform operation"}),
+                         [](const testing::TestParamInfo<ServiceError>& test) {
+                             return QString::fromLatin1(test.param.name).section(QLatin1Char('.'), -1).toStdString();
+                         });
+
+struct Operation {
+    const char* name;
+    std::function<DiskResult(UDisks2Operations&, const std::string&)> run;
+};
+
+void PrintTo(const Operation& operation, std::ostream* out) {
+    *out << operation.name;
+}
+
+class UnknownDeviceTest : public UDisks2OperationsTest, public testing::WithParamInterface<Operation> {};
+
+TEST_P(UnknownDeviceTest, FailsAsNoSuchDeviceAfterResolvingIt) {
+    AddDataDisk(true);
+
+    const DiskResult result = GetParam().run(*operations_, "sdz");
+
+    EXPECT_EQ(result.errorName, platform::kDiskErrorNoSuchDevice);
+    EXPECT_THAT(result.errorMessage, HasSubstr("/dev/sdz"));
+    EXPECT_THAT(fake_.CallSummary(), ElementsAre("Manager.ResolveDevice Manager"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryOperation,
+    UnknownDeviceTest,
+    testing::Values(
+        Operation{"Eject", [](UDisks2Operations& disks, const std::string& name) { return disks.Eject(name); }},
+        Operation{"Unmount", [](UDisks2Operations& disks, const std::string& name) { return disks.Unmount(name); }},
+        Operation{
+            "EraseToolDisk",
+            [](UDisks2Operations& disks, const std::string& name) { return disks.EraseToolDisk(name, "TOVAK TOOL"); }}),
+    [](const testing::TestParamInfo<Operation>& test) { return std::string(test.param.name); });
+
+class EjectTest : public UDisks2OperationsTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(EjectTest, UnmountsTheMountedVolumesOfTheDiskOnlyThenEjectsIt) {
+    AddDataDisk(true);
+    const QString otherDrive = fake_.AddDrive(QStringLiteral("drive_c"), true);
+    const QString sdc1 = fake_.AddBlockDevice(QStringLiteral("sdc1"), otherDrive);
+    fake_.AddFilesystem(sdc1, QStringLiteral("/media/owner/OTHER"));
+
+    const DiskResult result = operations_->Eject(GetParam());
+
+    EXPECT_TRUE(result.Succeeded()) << result.errorName << ": " << result.errorMessage;
+    EXPECT_THAT(fake_.CallSummary(),
+                ElementsAre("Manager.ResolveDevice Manager",
+                            "ObjectManager.GetManagedObjects UDisks2",
+                            "Filesystem.Unmount sdb1",
+                            "Filesystem.Unmount sdb2",
+                            "Drive.Eject drive_b"));
+    EXPECT_EQ(fake_.Calls().back().signature, QStringLiteral("a{sv}"));
+    EXPECT_TRUE(fake_.IsMounted(sdc1));
+}
+
+// The whole disk or one of its partitions names the same disk.
+INSTANTIATE_TEST_SUITE_P(DiskOrPartition, EjectTest, testing::Values("sdb", "sdb2"));
+
+TEST_F(UDisks2OperationsTest, EjectOfADriveThatIsNotEjectableOnlyUnmounts) {
+    AddDataDisk(false);
+
+    const DiskResult result = operations_->Eject("sdb");
+
+    EXPECT_TRUE(result.Succeeded()) << result.errorName << ": " << result.errorMessage;
+    EXPECT_EQ(fake_.CallSummary().back(), "Filesystem.Unmount sdb2");
+}
+
+TEST_F(UDisks2OperationsTest, EjectStopsAtTheFirstVolumeThatCannotBeUnmounted) {
+    AddDataDisk(true);
+    fake_.FailNext(QStringLiteral("Filesystem.Unmount"), kBusy, kBusyMessage);
+
+    ExpectFailure(operations_->Eject("sdb"), kBusy, kBusyMessage);
+    EXPECT_EQ(fake_.CallSummary().back(), "Filesystem.Unmount sdb1");
+    EXPECT_TRUE(fake_.IsMounted(sdb2_));
+}
+
+class EraseTest : public UDisks2OperationsTest {
+protected:
+    void SetUp() override {
+        UDisks2OperationsTest::SetUp();
+        const QString drive = fake_.AddDrive(QStringLiteral("drive_d"), true);
+        fake_.AddBlockDevice(QStringLiteral("sdd"), drive);
+    }
+};
+
+TEST_F(EraseTest, FormatsTheDiskAsDosCreatesOneFatPartitionAndMountsIt) {
+    const DiskResult result = operations_->EraseToolDisk("sdd", "TOVAK TOOL");
+
+    EXPECT_TRUE(result.Succeeded()) << result.errorName << ": " << result.errorMessage;
+    EXPECT_THAT(fake_.CallSummary(),
+                ElementsAre("Manager.ResolveDevice Manager",
+                            "ObjectManager.GetManagedObjects UDisks2",
+                            "Block.Format sdd",
+                            "PartitionTable.CreatePartitionAndFormat sdd",
+                            "Filesystem.Mount sdd1"));
+
+    const auto& format = fake_.Calls().at(2);
+    EXPECT_EQ(format.signature, QStringLiteral("sa{sv}"));
+    EXPECT_EQ(format.arguments.at(0).toString(), QStringLiteral("dos"));
+    EXPECT_TRUE(MapArgument(format.arguments.at(1)).isEmpty());
+
+    const auto& create = fake_.Calls().at(3);
+    EXPECT_EQ(create.signature, QStringLiteral("ttssa{sv}sa{sv}"));
+    EXPECT_EQ(create.arguments.at(0).toULongLong(), 1024u * 1024u);  // the usual 1 MiB alignment
+    EXPECT_EQ(create.arguments.at(1).toULongLong(), 0u);             // the rest of the disk
+    EXPECT_EQ(create.arguments.at(2).toString(), QStringLiteral("0x0e"));
+    EXPECT_EQ(create.arguments.at(3).toString(), QString());
+    EXPECT_TRUE(MapArgument(create.arguments.at(4)).isEmpty());
+    EXPECT_EQ(create.arguments.at(5).toString(), QStringLiteral("vfat"));
+    EXPECT_EQ(MapArgument(create.arguments.at(6)),
+              (QVariantMap{{QStringLiteral("label"), QStringLiteral("TOVAK TOOL")}}));
+
+    EXPECT_EQ(fake_.Calls().at(4).signature, QStringLiteral("a{sv}"));
+    EXPECT_TRUE(fake_.IsMounted(QStringLiteral("/org/freedesktop/UDisks2/block_devices/sdd1")));
+}
+
+TEST_F(EraseTest, UnmountsAVolumeStillMountedOnTheDiskFirst) {
+    const QString stale =
+        fake_.AddBlockDevice(QStringLiteral("sdd1"), QStringLiteral("/org/freedesktop/UDisks2/drives/drive_d"));
+    fake_.AddFilesystem(stale, QStringLiteral("/media/owner/OLD TOOL"));
+
+    const DiskResult result = operations_->EraseToolDisk("sdd", "TOVAK TOOL");
+
+    EXPECT_TRUE(result.Succeeded()) << result.errorName << ": " << result.errorMessage;
+    EXPECT_THAT(fake_.CallSummary(),
+                ElementsAre("Manager.ResolveDevice Manager",
+                            "ObjectManager.GetManagedObjects UDisks2",
+                            "Filesystem.Unmount sdd1",
+                            "Block.Format sdd",
+                            "PartitionTable.CreatePartitionAndFormat sdd",
+                            "Filesystem.Mount sdd1"));
+}
+
+class EraseFailureTest : public EraseTest, public testing::WithParamInterface<const char*> {};
+
+TEST_P(EraseFailureTest, StopsAtTheCallThatFailed) {
+    const QString failing = QString::fromLatin1(GetParam());
+    const QString name = QStringLiteral("org.freedesktop.UDisks2.Error.Failed");
+    const QString message = QStringLiteral("Error formatting /dev/sdd");
+    fake_.FailNext(failing, name, message);
+
+    ExpectFailure(operations_->EraseToolDisk("sdd", "TOVAK TOOL"), name, message);
+    EXPECT_EQ(fake_.Calls().back().method.toStdString(), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep,
+                         EraseFailureTest,
+                         testing::Values("Block.Format",
+                                         "PartitionTable.CreatePartitionAndFormat",
+                                         "Filesystem.Mount"));
+
+TEST_F(UDisks2OperationsTest, ACallLeftUnansweredFailsAfterItsTimeOut) {
+    AddDataDisk(true);
+    fake_.NeverAnswer(QStringLiteral("Filesystem.Unmount"));
+    const std::chrono::milliseconds shortTimeOut{20};
+    UDisks2Operations impatient(RunLoopUntil, bus_.Connect(QStringLiteral("impatient")), {shortTimeOut, shortTimeOut});
+
+    const DiskResult result = impatient.Unmount("sdb1");
+
+    EXPECT_EQ(result.errorName, platform::kDiskErrorTimedOut);
+    EXPECT_THAT(result.errorMessage, HasSubstr("Filesystem.Unmount"));
+}
+
+TEST(UDisks2OperationsWithoutServiceTest, ABusWithoutTheServiceGivesTheBusError) {
+    Application();
+    PrivateBus bus;
+    ASSERT_TRUE(bus.Start());
+    UDisks2Operations disks(RunLoopUntil, bus.Connect(QStringLiteral("client")));
+
+    EXPECT_EQ(disks.Unmount("sdb1").errorName, "org.freedesktop.DBus.Error.ServiceUnknown");
+}
+
+TEST(UDisks2OperationsWithoutBusTest, ACallOnAConnectionThatIsNotConnectedFailsAtOnce) {
+    Application();
+    testing_support::TempDir folder;
+    const QString nowhere = QStringLiteral("unix:path=") + QString::fromStdString((folder / "no-bus").string());
+    UDisks2Operations disks(RunLoopUntil, QDBusConnection::connectToBus(nowhere, QStringLiteral("nowhere")));
+
+    EXPECT_EQ(disks.Unmount("sdb1").errorName, "org.freedesktop.DBus.Error.Disconnected");
+    QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
+}
+
+}  // namespace
+}  // namespace udisks_test
