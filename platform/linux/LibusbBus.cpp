@@ -96,9 +96,10 @@ public:
         return true;
     }
 
-    // Reports the queued notices in order. The listener may end the registration from its handler.
+    // Reports the queued notices in order. The listener may end the registration from its handler, which
+    // empties the queue.
     void Drain() {
-        while (open_ && !pending_.empty()) {
+        while (!pending_.empty()) {
             const Notice notice = pending_.front();
             pending_.pop_front();
             Report(notice);

@@ -57,6 +57,9 @@ public:
         platform::OpenFailure failure = platform::OpenFailure::kOther;
         platform::UsbDeviceHandle device = arrival.Open(failure);
         arrivals.push_back({arrival.VendorId(), arrival.ProductId(), arrival.ReleaseNumber(), failure, device});
+        if (afterArrival) {
+            afterArrival();
+        }
     }
     void UsbDeviceRemoved() override { ++removals; }
 
@@ -70,6 +73,7 @@ public:
 
     std::vector<Arrival> arrivals;
     int removals = 0;
+    std::function<void()> afterArrival;
 };
 
 // Runs the Qt loop until `done` holds. libusb hears of udev events on a thread of its own, so this waits
@@ -267,6 +271,17 @@ INSTANTIATE_TEST_SUITE_P(UsbfsStatuses,
                                          FailedTransfer{"Shutdown", -ESHUTDOWN, platform::kStatusNoDevice},
                                          FailedTransfer{"Overflow", -EOVERFLOW, platform::kStatusOtherFailure}),
                          [](const testing::TestParamInfo<FailedTransfer>& param) { return param.param.name; });
+
+TEST_F(LibusbBusTest, UnregisterFromTheListenerStopsTheReportAtOnce) {
+    usb_.Add(kDrive);
+    usb_.Add({kDrive.vendorId, kDrive.productId, 0x0111, 3});
+    listener_.afterArrival = [this] { bus_.Unregister(); };
+
+    ASSERT_EQ(bus_.Register(kVendorId, kProductId, listener_), 0);
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(listener_.arrivals.size(), 1u);
+}
 
 TEST_F(LibusbBusTest, UnregisterIsSafeTwiceAndAnOpenedDriveOutlivesIt) {
     ASSERT_NO_FATAL_FAILURE(RegisterWithDrive());
