@@ -8,8 +8,11 @@
 #include "device/DeviceRecords.h"
 #include "device/UsbDiscovery.h"
 #include "platform/Clock.h"
+#include "platform/DeviceRegistry.h"
+#include "platform/DiskOperations.h"
 #include "platform/EventLoop.h"
 #include "platform/HostFiles.h"
+#include "platform/MountTable.h"
 #include "platform/StringTable.h"
 #include "platform/Toolkit.h"
 #include "platform/UsbBus.h"
@@ -22,6 +25,9 @@ struct PlatformServices {
     platform::Clock& clock;
     platform::UsbBus& usb;
     platform::HostFiles& files;
+    platform::DeviceRegistry& registry;
+    platform::MountTable& mounts;
+    platform::DiskOperations& disks;
 };
 
 struct PasswordSettings {
@@ -99,6 +105,17 @@ public:
     void UnlockingLogOffAction();
     void UnlockingSetupAction();
     void Logout();
+
+    // The current drive's disks and volumes (MediaAccess.cpp).
+    // Refills g_BsdNameList with the current drive's media: all disks for 0, else that area's disk.
+    bool GetBsdNameList(std::uint8_t diskNumber);
+    // Reads the area table into AreaInfos and gives the first secure area's disk number; false after a
+    // failed read, which has been shown.
+    bool GetSecureAreaDiskNumber(std::int32_t& number);
+    // Releases the volumes of the list; false after a failure, which has been shown.
+    bool ReleaseVolumes(const std::vector<std::string>& bsdNames, bool eject);
+    // Waits for the drive to be ready after its volumes were released; false after a failure, shown.
+    bool SpinUpDrive();
 
     // Messages and alerts (Messages.cpp).
     std::string Text(std::string_view key) const;

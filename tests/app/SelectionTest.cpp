@@ -1,0 +1,140 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/TextFormat.h"
+#include "support/AppFixture.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing_support::AppWorld;
+
+class SelectionTest : public testing::Test {
+protected:
+    void AddDrives(int count) {
+        for (int n = 1; n <= count; ++n) {
+            world.AddDrive(sim::MakeBlankDrive("TVK000" + std::to_string(n)));
+        }
+    }
+    platform::HeadlessWindow& Window() {
+        auto* window = world.Toolkit().FindWindow("SelectTovakWindow");
+        EXPECT_NE(window, nullptr);
+        return *window;
+    }
+    std::string Item(int index) const { return FormatText(world.Text("IDS_DEVICE_ITEM"), {std::to_string(index)}); }
+
+    AppWorld world;
+};
+
+TEST_F(SelectionTest, OneDriveGoesStraightToTheDispatch) {
+    AddDrives(1);
+    world.App().ApplicationDidFinishLaunching();
+
+    EXPECT_THAT(world.Toolkit().LoadedWindowNames(), IsEmpty());
+    EXPECT_THAT(world.App().opened, ElementsAre("MainSettings 0"));
+    EXPECT_EQ(world.App().Devices.SelectedTovakIndex, 0);
+    EXPECT_EQ(world.App().Devices.CurrentUsbIntf, world.App().Devices.UsbIntf[0]);
+}
+
+TEST_F(SelectionTest, SeveralDrivesAreListedByTableIndex) {
+    AddDrives(3);
+    world.App().ApplicationDidFinishLaunching();
+
+    auto& window = Window();
+    EXPECT_TRUE(window.IsVisible());
+    EXPECT_TRUE(window.WasCentered());
+    EXPECT_THAT(window.ComboItems("SelectTovakComboBox"), ElementsAre(Item(0), Item(1), Item(2)));
+    EXPECT_EQ(window.ComboSelectedIndex("SelectTovakComboBox"), 0);
+    EXPECT_TRUE(window.IsEnabled("SelectTovakComboBox"));
+    EXPECT_TRUE(window.IsEnabled("SelectTovakOK"));
+    EXPECT_FALSE(window.IsEnabled("SelectTovakUpdate"));
+    EXPECT_THAT(world.App().opened, IsEmpty());
+}
+
+TEST_F(SelectionTest, ChoosingADriveMakesItCurrentBeforeTheDispatch) {
+    AddDrives(3);
+    world.App().ApplicationDidFinishLaunching();
+    Window().PickComboItem("SelectTovakComboBox", 2);
+    Window().Click("SelectTovakOK");
+
+    EXPECT_FALSE(Window().IsVisible());
+    EXPECT_EQ(world.App().Devices.SelectedTovakIndex, 2);
+    EXPECT_EQ(world.App().Devices.CurrentUsbIntf, world.App().Devices.UsbIntf[2]);
+    EXPECT_THAT(world.App().opened, ElementsAre("MainSettings 0"));
+    // Only the third drive was asked for its status.
+    EXPECT_EQ(AppWorld::Requests(*world.Bus().Find("TVK0003")).size(), 2u);
+    EXPECT_EQ(AppWorld::Requests(*world.Bus().Find("TVK0001")).size(), 1u);
+}
+
+TEST_F(SelectionTest, NoDriveShowsTheNotFoundFaceUntilUpdateFindsOne) {
+    world.App().ApplicationDidFinishLaunching();
+    auto& window = Window();
+    EXPECT_THAT(window.ComboItems("SelectTovakComboBox"), ElementsAre(world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
+    EXPECT_FALSE(window.IsEnabled("SelectTovakComboBox"));
+    EXPECT_FALSE(window.IsEnabled("SelectTovakOK"));
+    EXPECT_TRUE(window.IsEnabled("SelectTovakUpdate"));
+    EXPECT_EQ(window.Text("SelectTovakPermissionNote"), "");
+
+    // The list is not refreshed by the arrival itself, only by Update.
+    AddDrives(1);
+    world.Loop().RunPending();
+    EXPECT_EQ(window.ComboCount("SelectTovakComboBox"), 1);
+    EXPECT_FALSE(window.IsEnabled("SelectTovakOK"));
+
+    window.Click("SelectTovakUpdate");
+    EXPECT_THAT(window.ComboItems("SelectTovakComboBox"), ElementsAre(Item(0)));
+    EXPECT_TRUE(window.IsEnabled("SelectTovakOK"));
+    EXPECT_FALSE(window.IsEnabled("SelectTovakUpdate"));
+}
+
+TEST_F(SelectionTest, ADriveThisUserMayNotOpenIsNamedInTheNotFoundFace) {
+    AddDrives(1);
+    world.Bus().SetOpenFailure("TVK0001", platform::OpenFailure::kPermissionDenied);
+    world.App().ApplicationDidFinishLaunching();
+
+    EXPECT_EQ(world.App().Devices.DevCnt, 0);
+    EXPECT_EQ(Window().Text("SelectTovakPermissionNote"), world.Text("IDS_ERR_USB_PERMISSION"));
+    EXPECT_THAT(world.Toolkit().Alerts(), IsEmpty());
+}
+
+TEST_F(SelectionTest, CancelEndsTheApplication) {
+    AddDrives(2);
+    world.App().ApplicationDidFinishLaunching();
+    Window().Click("SelectTovakCancel");
+    EXPECT_TRUE(world.Loop().QuitCalled());
+    EXPECT_THAT(world.App().opened, IsEmpty());
+}
+
+TEST_F(SelectionTest, ADriveListedButGoneMeanwhileIsReportedByTheDispatch) {
+    AddDrives(2);
+    world.App().ApplicationDidFinishLaunching();
+    world.Bus().Unplug("TVK0002");
+    world.Loop().RunPending();
+    Window().PickComboItem("SelectTovakComboBox", 1);
+    Window().Click("SelectTovakOK");
+
+    EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
+    EXPECT_THAT(world.App().opened, IsEmpty());
+}
+
+TEST(QuitRequests, AreRefusedOnlyWhileASetupIsFinishing) {
+    for (std::uint8_t state = 0; state <= 4; ++state) {
+        AppWorld world;
+        world.App().ApplicationDidFinishLaunching();
+        world.App().InitialSettingState = state;
+        const bool granted = state == 0 || state == 4;
+        EXPECT_EQ(world.Loop().RequestQuitByOwner(), granted) << int(state);
+        EXPECT_EQ(world.Loop().QuitCalled(), granted) << int(state);
+    }
+}
+
+TEST(QuitRequests, TheProgramsOwnEndIsNeverRefused) {
+    AppWorld world;
+    world.App().ApplicationDidFinishLaunching();
+    world.App().InitialSettingState = 2;
+    world.App().TerminateApplication();
+    EXPECT_TRUE(world.Loop().QuitCalled());
+}
+
+}  // namespace

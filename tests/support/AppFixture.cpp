@@ -1,0 +1,107 @@
+#include "support/AppFixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "BuildConstants.h"
+#include "digest/PasswordBlock.h"
+#include "sim/Hex.h"
+
+namespace testing_support {
+namespace {
+
+platform::PosixHostFiles::Locations LocalLocations(const TempDir& folder) {
+    platform::PosixHostFiles::Locations locations;
+    locations.bundle = "/opt/tovak";
+    locations.volumeRoots = {"/media", "/run/media", "/Volumes"};
+    locations.applicationsFolder = (folder / "home/Applications").string();
+    locations.procRoot = (folder / "proc").string();
+    return locations;
+}
+
+std::filesystem::path PrepareFolder(const TempDir& folder, const std::string& relative) {
+    std::filesystem::create_directories(folder / relative);
+    return folder / relative;
+}
+
+}  // namespace
+
+void RecordingAppDelegate::DisplayMainSettingsWindow(int mode) {
+    opened.push_back("MainSettings " + std::to_string(mode));
+    if (showRealWindows) {
+        AppDelegate::DisplayMainSettingsWindow(mode);
+    }
+}
+
+void RecordingAppDelegate::DisplayAuthenticateWindow(bool firstStage, const std::string& prompt) {
+    opened.push_back(std::string("Authenticate ") + (firstStage ? "first " : "final ") + prompt);
+    if (showRealWindows) {
+        AppDelegate::DisplayAuthenticateWindow(firstStage, prompt);
+    }
+}
+
+void RecordingAppDelegate::DisplayUnlockingWindow() {
+    opened.push_back("Unlocking");
+    if (showRealWindows) {
+        AppDelegate::DisplayUnlockingWindow();
+    }
+}
+
+AppWorld::AppWorld()
+    : toolkit_(loop_, build::kUiDirectory),
+      strings_(std::string(build::kSourceDirectory) + "/translations/tovak_en.ts"),
+      defaultFiles_(LocalLocations(folder_)),
+      registry_(PrepareFolder(folder_, "sys/devices")),
+      mounts_(folder_ / "mounts") {
+    std::ofstream(MountsFile()) << "";
+    PrepareFolder(folder_, "proc");
+}
+
+RecordingAppDelegate& AppWorld::App() {
+    if (!app_) {
+        app_ = std::make_unique<RecordingAppDelegate>(
+            PlatformServices{toolkit_, loop_, strings_, clock_, bus_, *files_, registry_, mounts_, disks_});
+    }
+    return *app_;
+}
+
+sim::SimDrive& AppWorld::AddDrive(sim::DriveState state) {
+    return bus_.Attach(std::move(state));
+}
+
+std::vector<std::string> AppWorld::Requests(const sim::SimDrive& drive) {
+    std::vector<std::string> lines;
+    for (const auto& request : drive.RequestLog()) {
+        char setup[32];
+        std::snprintf(setup,
+                      sizeof setup,
+                      "%02X %02X %04X %04X %04X",
+                      request.setup.bmRequestType,
+                      request.setup.bRequest,
+                      request.setup.wValue,
+                      request.setup.wIndex,
+                      request.setup.wLength);
+        std::string line = setup;
+        if (!request.setup.IsDeviceToHost() && !request.data.empty()) {
+            line += " data=" + sim::ToHex(request.data.data(), request.data.size());
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> AppWorld::AlertMessages() const {
+    std::vector<std::string> messages;
+    for (const auto& alert : toolkit_.Alerts()) {
+        messages.push_back(alert.spec.message);
+    }
+    return messages;
+}
+
+sim::PasswordBlock BlockOf(const std::string& password) {
+    sim::PasswordBlock block{};
+    SetPasswordData(password, block.data());
+    return block;
+}
+
+}  // namespace testing_support

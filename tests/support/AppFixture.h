@@ -1,0 +1,88 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "platform/headless/HeadlessEventLoop.h"
+#include "platform/headless/HeadlessToolkit.h"
+#include "platform/headless/TsStringTable.h"
+#include "platform/headless/VirtualClock.h"
+#include "platform/linux/PosixHostFiles.h"
+#include "platform/linux/ProcMountTable.h"
+#include "platform/linux/SysfsRegistry.h"
+#include "sim/SimBus.h"
+#include "support/FakeDiskOperations.h"
+#include "support/TempDir.h"
+
+namespace testing_support {
+
+// The controller with the windows that later flows open recorded instead of shown, so that a test of the
+// dispatch can see which one it chose and with what.
+class RecordingAppDelegate : public AppDelegate {
+public:
+    using AppDelegate::AppDelegate;
+
+    void DisplayMainSettingsWindow(int mode) override;
+    void DisplayAuthenticateWindow(bool firstStage, const std::string& prompt) override;
+    void DisplayUnlockingWindow() override;
+
+    // Shows the real windows instead of recording them.
+    bool showRealWindows = false;
+    // One line for each window opened, e.g. "MainSettings 0", "Authenticate first <prompt>", "Unlocking".
+    std::vector<std::string> opened;
+};
+
+// Everything the application runs on in a test: the virtual clock (03/05 of 2026, 09:07:45 UTC), the
+// headless loop and toolkit, the real texts, a simulated bus, and the real Linux backends pointed at fixture
+// files in a temporary folder.
+class AppWorld {
+public:
+    static constexpr platform::UnixSeconds kStart = 1772701665;  // 2026-03-05 09:07:45 UTC
+
+    AppWorld();
+
+    platform::VirtualClock& Clock() { return clock_; }
+    platform::HeadlessEventLoop& Loop() { return loop_; }
+    platform::HeadlessToolkit& Toolkit() { return toolkit_; }
+    const platform::StringTable& Strings() const { return strings_; }
+    std::string Text(std::string_view key) const { return strings_.Text(key); }
+    sim::SimBus& Bus() { return bus_; }
+    FakeDiskOperations& Disks() { return disks_; }
+    const TempDir& Folder() const { return folder_; }
+    // The sysfs-like tree (root for /sys/devices) and the mounts file that the backends read.
+    std::filesystem::path SysfsRoot() const { return folder_ / "sys/devices"; }
+    std::filesystem::path MountsFile() const { return folder_ / "mounts"; }
+
+    // Must be called before App().
+    void UseHostFiles(platform::HostFiles& files) { files_ = &files; }
+    // The controller, made on first use.
+    RecordingAppDelegate& App();
+
+    // Attaches a drive to the bus, plugged in. Its request log starts empty.
+    sim::SimDrive& AddDrive(sim::DriveState state);
+    // The drive's requests, one line each: "C0 C0 0000 0000 0024" and, for data sent, " data=..".
+    static std::vector<std::string> Requests(const sim::SimDrive& drive);
+    // The messages of the alerts shown so far.
+    std::vector<std::string> AlertMessages() const;
+
+private:
+    TempDir folder_;
+    platform::VirtualClock clock_{kStart};
+    platform::HeadlessEventLoop loop_{clock_};
+    platform::HeadlessToolkit toolkit_;
+    platform::TsStringTable strings_;
+    sim::SimBus bus_{loop_, clock_};
+    platform::PosixHostFiles defaultFiles_;
+    platform::HostFiles* files_ = &defaultFiles_;
+    platform::SysfsRegistry registry_;
+    platform::ProcMountTable mounts_;
+    FakeDiskOperations disks_;
+    std::unique_ptr<RecordingAppDelegate> app_;
+};
+
+// Password blocks of a text, as the drive stores them.
+sim::PasswordBlock BlockOf(const std::string& password);
+
+}  // namespace testing_support
