@@ -131,6 +131,9 @@ std::optional<std::string> WholeDiskName(const fs::path& disk) {
 // an attribute exists but cannot be read.
 bool AppendUsbProperties(const fs::path& dir, std::vector<RegistryProperty>& properties) {
     Attribute vendor = ReadAttribute(dir / "idVendor");
+    if (vendor.outcome == Attribute::Outcome::kAbsent) {
+        return true;
+    }
     Attribute product = ReadAttribute(dir / "idProduct");
     if (vendor.Failed() || product.Failed()) {
         return false;
@@ -201,12 +204,13 @@ private:
         std::vector<fs::path> folders;
         std::error_code error;
         for (fs::directory_iterator it(path_, error), end; !error && it != end; it.increment(error)) {
-            std::error_code statusError;
-            fs::file_status status = it->symlink_status(statusError);
-            if (statusError && statusError != std::errc::no_such_file_or_directory) {
+            // The kind of entry comes with the listing: no further query, and links are never resolved.
+            std::error_code kindError;
+            bool isFolder = !it->is_symlink(kindError) && !kindError && it->is_directory(kindError);
+            if (kindError && kindError != std::errc::no_such_file_or_directory) {
                 return std::nullopt;
             }
-            if (!statusError && fs::is_directory(status)) {
+            if (isFolder && !kindError) {
                 folders.push_back(it->path());
             }
         }
