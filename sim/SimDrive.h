@@ -42,8 +42,9 @@ enum class ConnectionChange {
 
 // The drive's firmware: answers control requests with its records, statuses and sense data, and changes
 // state as the drive does. Strict: a malformed request or one not allowed in the current state is refused
-// (kStatusStall and sense data), never silently taken.
-class SimDrive {
+// (kStatusStall and sense data), never silently taken. As a UsbDevice it is the drive wired straight to its
+// user, without a bus (SimBus hands out handles that end with the connection).
+class SimDrive : public platform::UsbDevice {
 public:
     static constexpr std::uint8_t kSerialStringIndex = 3;
 
@@ -51,6 +52,11 @@ public:
 
     // One control request on endpoint 0. `data` holds wLength bytes (may be null when wLength is 0).
     platform::RequestStatus HandleRequest(const platform::ControlSetup& setup, std::uint8_t* data);
+
+    platform::RequestStatus ControlRequest(const platform::ControlSetup& setup, std::uint8_t* data) override {
+        return HandleRequest(setup, data);
+    }
+    std::uint8_t SerialNumberStringIndex() const override { return kSerialStringIndex; }
 
     const DriveState& State() const { return state_; }
     // For tests that need a state no request leads to (states 1, 6 and 7, odd clocks). Not reported to the
