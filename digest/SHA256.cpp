@@ -17,6 +17,7 @@
 
 namespace {
 
+// clang-format off
 // Round constants: the first 32 bits of the fractional parts of the cube roots of the first 64 primes.
 alignas(16) constexpr std::uint32_t dwK256[64] = {
     0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
@@ -31,15 +32,9 @@ alignas(16) constexpr std::uint32_t dwK256[64] = {
 
 // Initial hash value: the first 32 bits of the fractional parts of the square roots of the first 8 primes.
 constexpr std::uint32_t kInitialHash[8] = {
-    0x6a09e667,
-    0xbb67ae85,
-    0x3c6ef372,
-    0xa54ff53a,
-    0x510e527f,
-    0x9b05688c,
-    0x1f83d9ab,
-    0x5be0cd19,
+    0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a, 0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19,
 };
+// clang-format on
 
 constexpr int kLengthWordsStart = 14;  // words 14 and 15 of the last block carry the bit count
 constexpr int kLastLengthFreeByte = 56;
