@@ -36,7 +36,8 @@ public:
     // ejects that disk's medium where the drive accepts an eject. Stops at the first failure.
     virtual DiskResult Eject(const std::string& bsdName) = 0;
 
-    // Unmounts the volume on the block device `bsdName`.
+    // Unmounts the volume on the block device `bsdName`. Volumes are named by device, not by mount point, as
+    // everywhere else in the application.
     virtual DiskResult Unmount(const std::string& bsdName) = 0;
 
     // Erases the whole disk `bsdName` and gives it an MBR partition map with one FAT volume called `label`

@@ -109,7 +109,11 @@ bool FakeUDisks2::handleMessage(const QDBusMessage& message, const QDBusConnecti
         return false;
     }
     const QString method = MethodName(message.interface(), message.member());
-    calls_.push_back({message.path(), method, message.signature(), message.arguments()});
+    calls_.push_back({message.path(),
+                      method,
+                      message.signature(),
+                      message.arguments(),
+                      message.isInteractiveAuthorizationAllowed()});
     if (unanswered_.contains(method)) {
         return true;
     }

@@ -23,6 +23,7 @@ public:
         QString method;  // the interface's last name element and the member: "Filesystem.Unmount"
         QString signature;
         QVariantList arguments;
+        bool interactiveAuthorizationAllowed;  // polkit may ask the owner
     };
 
     FakeUDisks2();

@@ -90,6 +90,7 @@ TEST_F(UDisks2OperationsTest, UnmountResolvesTheDeviceAndUnmountsItsFilesystem) 
     EXPECT_EQ(MapArgument(resolve.arguments.at(0)),
               (QVariantMap{{QStringLiteral("path"), QStringLiteral("/dev/sdb1")}}));
     EXPECT_EQ(fake_.Calls().at(1).signature, QStringLiteral("a{sv}"));
+    EXPECT_TRUE(fake_.Calls().at(1).interactiveAuthorizationAllowed);
     EXPECT_FALSE(fake_.IsMounted(sdb1_));
     EXPECT_TRUE(fake_.IsMounted(sdb2_));
 }
