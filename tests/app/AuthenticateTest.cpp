@@ -1,0 +1,215 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "app/TextFormat.h"
+#include "sim/Hex.h"
+#include "support/AppFixture.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing_support::AppWorld;
+using testing_support::BlockOf;
+
+constexpr const char* kSerialRead = "80 06 0303 0409 0080";
+constexpr const char* kStatusRead = "C0 C0 0000 0000 0024";
+constexpr const char* kHintRead = "C0 B6 0000 0FFF 0001";
+constexpr const char* kTimeStatusRead = "C0 BA 0000 0000 001C";
+
+std::string AuthenticateRequest(bool firstStage, const std::string& password) {
+    const auto block = BlockOf(password);
+    return std::string("40 B3 0000 0000 0022 data=") + (firstStage ? "01" : "00") + "00" + sim::ToHex(block);
+}
+
+class AuthenticateTest : public testing::Test {
+protected:
+    sim::SimDrive& Start(sim::DriveState state) {
+        auto& drive = world.AddDrive(std::move(state));
+        world.App().showRealWindows = true;
+        world.App().ApplicationDidFinishLaunching();
+        return drive;
+    }
+    sim::SimDrive& StartOnePassword() {
+        return Start(sim::MakeOnePasswordDrive("TVK0001", BlockOf("correct horse"), AppWorld::kStart));
+    }
+    sim::SimDrive& StartTwoPasswords(std::uint8_t trials = 3) {
+        return Start(
+            sim::MakeTwoPasswordDrive("TVK0002", BlockOf("first"), BlockOf("second"), trials, AppWorld::kStart));
+    }
+    platform::HeadlessWindow& Window() { return *world.Toolkit().FindWindow("AuthenticateWindow"); }
+    void Submit(const std::string& password) {
+        Window().TypeText("AuthenticateTextField", password);
+        Window().Click("AuthenticateSubmit");
+    }
+
+    AppWorld world;
+};
+
+TEST_F(AuthenticateTest, SubmitIsEnabledOnlyForOneTo32OneByteCharacters) {
+    StartOnePassword();
+    const struct {
+        std::string text;
+        bool enabled;
+    } cases[] = {
+        {"", false},
+        {"a", true},
+        {std::string(32, 'x'), true},
+        {std::string(33, 'x'), false},
+        {"caf\xC3\xA9", true},  // é has one byte in the password encoding
+        {std::string(32, 'x') + "\xC3\xA9", false},
+        {"\xE6\x97\xA5\xE6\x9C\xAC", false},  // characters the encoding lacks
+        {"pass\xF0\x9F\x94\x91", false},      // an emoji
+    };
+    for (const auto& c : cases) {
+        Window().TypeText("AuthenticateTextField", c.text);
+        EXPECT_EQ(Window().IsEnabled("AuthenticateSubmit"), c.enabled) << c.text;
+    }
+}
+
+TEST_F(AuthenticateTest, OpensEmptyWithThePromptAndSubmitDisabled) {
+    StartOnePassword();
+    auto& window = Window();
+    EXPECT_TRUE(window.IsVisible());
+    EXPECT_TRUE(window.WasCentered());
+    EXPECT_EQ(window.Text("AuthenticateMessage"), world.Text("IDS_ENTER_1ST_PASSWORD"));
+    EXPECT_EQ(window.Text("AuthenticateTextField"), "");
+    EXPECT_FALSE(window.IsEnabled("AuthenticateSubmit"));
+    EXPECT_EQ(world.App().TextInputMode, 1);
+}
+
+TEST_F(AuthenticateTest, TheFinalPasswordUnlocksTheDriveAndOpensTheUnlockedWindow) {
+    auto& drive = StartOnePassword();
+    drive.ClearRequestLog();
+    Submit("correct horse");
+
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(AuthenticateRequest(false, "correct horse")));
+    EXPECT_FALSE(Window().IsVisible());
+    EXPECT_TRUE(world.Toolkit().FindWindow("UnlockedWindow")->IsVisible());
+    EXPECT_EQ(drive.State().securityState, tovak::kStateUnlocked);
+    EXPECT_THAT(world.Toolkit().Alerts(), IsEmpty());
+}
+
+TEST_F(AuthenticateTest, TwoPasswordsGoThroughBothStages) {
+    auto& drive = StartTwoPasswords();
+    EXPECT_EQ(world.App().TextInputMode, 2);
+    Submit("first");
+    // The dispatch runs again and asks for the second password in the same window, emptied.
+    EXPECT_TRUE(Window().IsVisible());
+    EXPECT_EQ(Window().Text("AuthenticateMessage"), world.Text("IDS_ENTER_2ND_PASSWORD"));
+    EXPECT_EQ(Window().Text("AuthenticateTextField"), "");
+    EXPECT_EQ(world.App().TextInputMode, 1);
+    Submit("second");
+
+    EXPECT_THAT(AppWorld::Requests(drive),
+                ElementsAre(kSerialRead,
+                            kStatusRead,
+                            kHintRead,
+                            AuthenticateRequest(true, "first"),
+                            kStatusRead,
+                            kHintRead,
+                            AuthenticateRequest(false, "second")));
+    EXPECT_TRUE(world.Toolkit().FindWindow("UnlockedWindow")->IsVisible());
+}
+
+TEST_F(AuthenticateTest, AWrongPasswordKeepsTheWindowAndTheTextAfterTwoPauses) {
+    auto& drive = StartOnePassword();
+    drive.ClearRequestLog();
+    Submit("wrong");
+
+    EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_AUTHENTICATE_FAILED")));
+    EXPECT_THAT(world.Clock().Sleeps(), ElementsAre(1, 1));
+    EXPECT_TRUE(Window().IsVisible());
+    EXPECT_EQ(Window().Text("AuthenticateTextField"), "wrong");
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(AuthenticateRequest(false, "wrong"), kStatusRead));
+    EXPECT_FALSE(world.Loop().QuitCalled());
+}
+
+TEST_F(AuthenticateTest, RunningOutOfSecondPasswordTrialsReportsTheDriveLost) {
+    auto& drive = StartTwoPasswords(2);
+    Submit("first");
+    Submit("not it");
+    EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_AUTHENTICATE_FAILED")));
+    Submit("not it either");
+
+    EXPECT_EQ(world.AlertMessages().back(), world.Text("IDS_ERR_TOVAK_DRIVE_LOST"));
+    EXPECT_EQ(drive.State().securityState, tovak::kStateFullLock);
+    EXPECT_FALSE(Window().IsVisible());
+    EXPECT_TRUE(world.Loop().QuitCalled());
+}
+
+TEST_F(AuthenticateTest, ADriveGoneDuringTheRequestEndsTheApplication) {
+    auto& drive = StartOnePassword();
+    drive.LeaveBusAtRequest(drive.RequestCount() + 1);
+    Submit("correct horse");
+
+    EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
+    EXPECT_TRUE(world.Loop().QuitCalled());
+}
+
+TEST_F(AuthenticateTest, AnyOtherRefusalIsShownWithItsSenseAndTheWindowStays) {
+    auto& drive = StartOnePassword();
+    drive.FailNextCommand(0xB3, {platform::kStatusStall, sim::Sense{0x02, 0x04, 0x00}});
+    Submit("correct horse");
+
+    EXPECT_THAT(world.AlertMessages(),
+                ElementsAre(FormatText(world.Text("IDS_COMMAND_FAIL_WITH_SENSE_INFO"), {"2", "4", "0"})));
+    EXPECT_TRUE(Window().IsVisible());
+    EXPECT_FALSE(world.Loop().QuitCalled());
+}
+
+TEST_F(AuthenticateTest, AnUnreadableStatusAfterARefusalIsShownAndTheWindowStays) {
+    auto& drive = StartOnePassword();
+    drive.FailRequest(drive.RequestCount() + 1, {platform::kStatusStall, std::nullopt});
+    drive.FailRequest(drive.RequestCount() + 2, {platform::kStatusStall, std::nullopt});
+    drive.FailRequest(drive.RequestCount() + 3, {platform::kStatusStall, std::nullopt});
+    Submit("correct horse");
+
+    EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_COMMAND_FAIL")));
+    EXPECT_TRUE(Window().IsVisible());
+}
+
+TEST_F(AuthenticateTest, TheRemainingTimeIsShownWhenTheOwnerAskedAndAutoClearIsOn) {
+    const struct {
+        std::uint8_t hint;
+        std::uint32_t erasePeriod;
+        bool failHintRead;
+        bool shown;
+    } cases[] = {
+        {0x01, 86400, false, true},
+        {0x03, 86400, false, true},  // only bit 0 counts
+        {0x00, 86400, false, false},
+        {0x01, 0, false, false},
+        {0x01, 86400, true, false},
+    };
+    for (const auto& c : cases) {
+        AppWorld caseWorld;
+        auto state = sim::MakeOnePasswordDrive("TVK0001", BlockOf("pw"), AppWorld::kStart);
+        state.hint[tovak::kHintFlagsOffset] = c.hint;
+        state.time.erasePeriod = c.erasePeriod;
+        auto& drive = caseWorld.AddDrive(state);
+        if (c.failHintRead) {
+            drive.FailNextCommand(0xB6, {platform::kStatusStall, std::nullopt});
+        }
+        caseWorld.App().showRealWindows = true;
+        caseWorld.App().ApplicationDidFinishLaunching();
+        auto& window = *caseWorld.Toolkit().FindWindow("AuthenticateWindow");
+        EXPECT_EQ(caseWorld.App().DisplayRemainingTimeAuthenticateWindow, c.shown) << int(c.hint);
+        EXPECT_EQ(window.Text("AuthenticateRemainingTimeTitleText").empty(), !c.shown) << int(c.hint);
+        EXPECT_TRUE(window.IsVisible());
+        caseWorld.Loop().AdvanceSeconds(1);
+        EXPECT_EQ(window.Text("AuthenticateRemainingTimeText").empty(), !c.shown) << int(c.hint);
+        const bool readsTimeStatus = c.hint == 0x01 || c.hint == 0x03;
+        EXPECT_EQ(AppWorld::Requests(drive).size(), (readsTimeStatus && !c.failHintRead ? 4u : 3u) + 1u) << int(c.hint);
+    }
+}
+
+TEST_F(AuthenticateTest, CancelEndsTheApplicationWithoutTouchingTheDrive) {
+    auto& drive = StartOnePassword();
+    drive.ClearRequestLog();
+    Window().Click("AuthenticateCancel");
+    EXPECT_TRUE(world.Loop().QuitCalled());
+    EXPECT_THAT(AppWorld::Requests(drive), IsEmpty());
+}
+
+}  // namespace

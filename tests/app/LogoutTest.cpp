@@ -1,0 +1,154 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "BuildConstants.h"
+#include "app/TextFormat.h"
+#include "support/AppFixture.h"
+#include "support/SysfsFixture.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing_support::AppWorld;
+using testing_support::BlockOf;
+
+constexpr const char* kAreaTableRead = "C0 C2 0000 0000 0100";
+constexpr const char* kLogoutRequest = "40 B4 0000 0000 0000";
+
+// An unlocked drive with a normal, a secure and the tool area (disks sdb, sdc, sdd), seen in the fixture
+// tree as the kernel shows it, with the given volumes mounted.
+class LogoutTest : public testing::Test {
+protected:
+    sim::SimDrive& StartUnlocked(const std::vector<std::string>& mountedVolumes, const char* window) {
+        sim::PasswordSetup passwords;
+        passwords.first = BlockOf("pw");
+        auto& drive = world.AddDrive(sim::MakeUnlockedDrive("TVK0009", passwords, AppWorld::kStart));
+        testing_support::SysfsFixture sysfs(world.SysfsRoot());
+        const auto usb = sysfs.AddUsbDevice(2, 1, build::kVendorId, build::kProductId, std::string("TVK0009"));
+        sysfs.AddUsbDisk(usb, 0, {"sdb", "ZOLMERA", "TOVAK DISK1", 1});
+        sysfs.AddUsbDisk(usb, 1, {"sdc", "ZOLMERA", "TOVAK DISK2", 1});
+        sysfs.AddUsbDisk(usb, 2, {"sdd", "ZOLMERA", "TOVAK DISK3", 1});
+        std::ofstream mounts(world.MountsFile());
+        mounts << "/dev/vda1 / ext4 rw 0 0\n";
+        for (const auto& volume : mountedVolumes) {
+            mounts << "/dev/" << volume << " /media/owner/TOVAK\\040" << volume << " vfat rw 0 0\n";
+        }
+        mounts.close();
+        world.App().showRealWindows = true;
+        world.App().ApplicationDidFinishLaunching();
+        if (std::string(window) == "UnlockedWindow") {
+            world.App().DisplayUnlockedWindow();
+        }
+        drive.ClearRequestLog();
+        return drive;
+    }
+    platform::HeadlessWindow& Window(const char* name) { return *world.Toolkit().FindWindow(name); }
+
+    AppWorld world;
+};
+
+TEST_F(LogoutTest, EjectsOnlyTheSecureAreasVolumesThenLogsOffAndEnds) {
+    auto& drive = StartUnlocked({"sdb1", "sdc1"}, "UnlockingWindow");
+    Window("UnlockingWindow").Click("UnlockingLogOff");
+
+    // The secure area is disk 2: its whole disk is not mounted, its partition is; disk 1 stays mounted.
+    EXPECT_THAT(world.Disks().Calls(), ElementsAre("eject sdc1"));
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kAreaTableRead, kLogoutRequest));
+    EXPECT_EQ(drive.State().securityState, tovak::kStateLockedFinalStage);
+    EXPECT_TRUE(world.Loop().QuitCalled());
+}
+
+TEST_F(LogoutTest, TheUnlockedWindowLogsOffTheSameWay) {
+    auto& drive = StartUnlocked({"sdc1"}, "UnlockedWindow");
+    Window("UnlockedWindow").Click("UnlockedLogOff");
+
+    EXPECT_THAT(world.Disks().Calls(), ElementsAre("eject sdc1"));
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kAreaTableRead, kLogoutRequest));
+    EXPECT_TRUE(world.Loop().QuitCalled());
+}
+
+TEST_F(LogoutTest, AVolumeThatCannotBeReleasedKeepsTheDriveUnlockedAndIsNamed) {
+    auto& drive = StartUnlocked({"sdc1"}, "UnlockingWindow");
+    world.Disks().QueueResult(
+        platform::DiskResult::Failure("org.freedesktop.UDisks2.Error.DeviceBusy", "Error unmounting: target is busy"));
+    Window("UnlockingWindow").Click("UnlockingLogOff");
+
+    ASSERT_EQ(world.AlertMessages().size(), 1u);
+    EXPECT_THAT(world.AlertMessages()[0], HasSubstr(world.Text("IDS_ERR_UNMOUNT")));
+    EXPECT_THAT(world.AlertMessages()[0], HasSubstr("/dev/sdc1"));
+    EXPECT_THAT(world.AlertMessages()[0], HasSubstr("target is busy"));
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kAreaTableRead));
+    EXPECT_EQ(drive.State().securityState, tovak::kStateUnlocked);
+    EXPECT_TRUE(world.Loop().QuitCalled());
+}
+
+TEST_F(LogoutTest, WithoutASecureAreaEveryVolumeOfTheDriveIsReleased) {
+    auto& drive = StartUnlocked({"sdb1", "sdd1"}, "UnlockingWindow");
+    drive.MutableState().areas[1][0] = tovak::AreaEntryView::kTypeNormal;
+    Window("UnlockingWindow").Click("UnlockingLogOff");
+
+    EXPECT_THAT(world.Disks().Calls(), ElementsAre("eject sdb1", "eject sdd1"));
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kAreaTableRead, kLogoutRequest));
+}
+
+TEST_F(LogoutTest, AnUnreadableAreaTableIsShownAndNothingIsReleased) {
+    auto& drive = StartUnlocked({"sdc1"}, "UnlockingWindow");
+    drive.FailNextCommand(0xC2, {platform::kStatusStall, sim::Sense{0x05, 0x24, 0x00}});
+    Window("UnlockingWindow").Click("UnlockingLogOff");
+
+    EXPECT_THAT(world.AlertMessages(),
+                ElementsAre(FormatText(world.Text("IDS_COMMAND_FAIL_WITH_SENSE_INFO"), {"5", "36", "0"})));
+    EXPECT_THAT(world.Disks().Calls(), IsEmpty());
+    EXPECT_EQ(drive.State().securityState, tovak::kStateUnlocked);
+    EXPECT_TRUE(world.Loop().QuitCalled());
+}
+
+TEST_F(LogoutTest, ADriveMissingFromTheDeviceTreeIsNotLoggedOff) {
+    auto& drive = StartUnlocked({"sdc1"}, "UnlockingWindow");
+    std::filesystem::remove_all(world.SysfsRoot() / "pci0000:00");
+    Window("UnlockingWindow").Click("UnlockingLogOff");
+
+    EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_UNMOUNT")));
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kAreaTableRead));
+}
+
+TEST_F(LogoutTest, AFailedLogoutRequestIsShown) {
+    auto& drive = StartUnlocked({}, "UnlockingWindow");
+    drive.FailNextCommand(0xB4, {platform::kStatusStall, sim::Sense{0x05, 0x74, 0x00}});
+    Window("UnlockingWindow").Click("UnlockingLogOff");
+
+    EXPECT_THAT(world.AlertMessages(),
+                ElementsAre(FormatText(world.Text("IDS_COMMAND_FAIL_WITH_SENSE_INFO"), {"5", "116", "0"})));
+    EXPECT_TRUE(world.Loop().QuitCalled());
+}
+
+TEST_F(LogoutTest, LeavingUnlockedTouchesNeitherTheDriveNorItsVolumes) {
+    for (const auto& [window, button] :
+         {std::pair{"UnlockingWindow", "UnlockingCancel"}, std::pair{"UnlockedWindow", "UnlockedOK"}}) {
+        AppWorld fresh;
+        auto& drive =
+            fresh.AddDrive(sim::MakeUnlockedDrive("TVK0009", {BlockOf("pw"), std::nullopt, 0}, AppWorld::kStart));
+        fresh.App().showRealWindows = true;
+        fresh.App().ApplicationDidFinishLaunching();
+        fresh.App().DisplayUnlockedWindow();
+        drive.ClearRequestLog();
+        fresh.Toolkit().FindWindow(window)->Click(button);
+        EXPECT_THAT(AppWorld::Requests(drive), IsEmpty()) << window;
+        EXPECT_THAT(fresh.Disks().Calls(), IsEmpty()) << window;
+        EXPECT_TRUE(fresh.Loop().QuitCalled()) << window;
+    }
+}
+
+TEST_F(LogoutTest, SetupClosesTheWindowAndOpensTheSettings) {
+    StartUnlocked({}, "UnlockingWindow");
+    world.App().showRealWindows = false;
+    Window("UnlockingWindow").Click("UnlockingSetup");
+    EXPECT_FALSE(Window("UnlockingWindow").IsVisible());
+    EXPECT_EQ(world.App().opened.back(), "MainSettings 0");
+}
+
+}  // namespace

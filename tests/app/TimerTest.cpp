@@ -1,0 +1,128 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "platform/Calendar.h"
+#include "support/AppFixture.h"
+
+namespace {
+
+using testing_support::AppWorld;
+using testing_support::BlockOf;
+
+// A locked drive whose clock reads `driveUtc` now, with the remaining-time display on.
+class TimerTest : public testing::Test {
+protected:
+    sim::SimDrive& StartWithDriveClock(const platform::CalendarFields& driveUtc, std::uint32_t remaining = 86400) {
+        auto state = sim::MakeOnePasswordDrive("TVK0001", BlockOf("pw"), AppWorld::kStart);
+        state.hint[tovak::kHintFlagsOffset] = tovak::kHintShowRemainingTime;
+        state.time.offsetSeconds = platform::UnixSecondsFromUtc(driveUtc) - (AppWorld::kStart + 1);
+        state.time.erasePeriod = remaining;
+        state.time.eraseCountStart = AppWorld::kStart + 1;
+        auto& drive = world.AddDrive(state);
+        world.App().showRealWindows = true;
+        world.App().ApplicationDidFinishLaunching();
+        world.Loop().AdvanceSeconds(1);
+        return drive;
+    }
+    std::string Field(std::string_view name) { return world.Toolkit().FindWindow("AuthenticateWindow")->Text(name); }
+    std::string Units(int days, int hours, int minutes) {
+        std::string text;
+        if (days != 0) {
+            text += std::to_string(days) + " " + world.Text("IDS_DAYS") + " ";
+        }
+        if (hours != 0) {
+            text += std::to_string(hours) + " " + world.Text("IDS_HOURS") + " ";
+        }
+        return text + std::to_string(minutes) + " " + world.Text("IDS_MIN");
+    }
+
+    AppWorld world;
+};
+
+TEST_F(TimerTest, TheDriveClockIsShownInLocalTimeAcrossAYearBoundary) {
+    const struct {
+        int utcOffset;
+        platform::CalendarFields driveUtc;
+        const char* shown;
+    } cases[] = {
+        {9 * 3600, {2026, 12, 31, 23, 30, 0}, "2027/01/01 08:30:00"},
+        {-5 * 3600, {2027, 1, 1, 1, 0, 0}, "2026/12/31 20:00:00"},
+        {0, {2026, 3, 5, 9, 7, 46}, "2026/03/05 09:07:46"},
+    };
+    for (const auto& c : cases) {
+        AppWorld caseWorld;
+        caseWorld.Clock().SetUtcOffset(c.utcOffset);
+        auto state = sim::MakeOnePasswordDrive("TVK0001", BlockOf("pw"), AppWorld::kStart);
+        state.time.offsetSeconds = platform::UnixSecondsFromUtc(c.driveUtc) - (AppWorld::kStart + 1);
+        caseWorld.AddDrive(state);
+        caseWorld.App().showRealWindows = true;
+        caseWorld.App().ApplicationDidFinishLaunching();
+        caseWorld.Loop().AdvanceSeconds(1);
+        EXPECT_EQ(caseWorld.Toolkit().FindWindow("AuthenticateWindow")->Text("AuthenticateDeviceTimeText"), c.shown);
+    }
+}
+
+TEST_F(TimerTest, RemainingTimeInDaysHoursAndMinutesWithoutSeconds) {
+    const struct {
+        std::uint32_t remaining;
+        int days, hours, minutes;
+    } cases[] = {
+        {86400 + 3600 + 60 + 1, 1, 1, 1},
+        {3600, 0, 1, 0},
+        {59, 0, 0, 0},
+        {30 * 86400, 30, 0, 0},
+    };
+    for (const auto& c : cases) {
+        AppWorld caseWorld;
+        auto state = sim::MakeOnePasswordDrive("TVK0001", BlockOf("pw"), AppWorld::kStart);
+        state.hint[tovak::kHintFlagsOffset] = tovak::kHintShowRemainingTime;
+        state.time.erasePeriod = c.remaining + 1;  // one second counts before the first tick
+        state.time.eraseCountStart = AppWorld::kStart;
+        caseWorld.AddDrive(state);
+        caseWorld.App().showRealWindows = true;
+        caseWorld.App().ApplicationDidFinishLaunching();
+        caseWorld.Loop().AdvanceSeconds(1);
+        EXPECT_EQ(caseWorld.Toolkit().FindWindow("AuthenticateWindow")->Text("AuthenticateRemainingTimeText"),
+                  Units(c.days, c.hours, c.minutes))
+            << c.remaining;
+    }
+}
+
+TEST_F(TimerTest, AnInvalidClockIsSaidSoAndRemembered) {
+    auto& drive = StartWithDriveClock({2026, 3, 5, 9, 7, 46});
+    drive.MutableState().time.clockValid = false;
+    world.Loop().AdvanceSeconds(1);
+    EXPECT_EQ(Field("AuthenticateDeviceTimeText"), world.Text("IDS_ERR_TIME_STATUS_INVALID"));
+    EXPECT_TRUE(world.App().TimeStatusInvalid);
+    // The remaining time is still computed.
+    EXPECT_FALSE(Field("AuthenticateRemainingTimeText").empty());
+}
+
+TEST_F(TimerTest, AnExpiredPeriodShowsExpired) {
+    auto& drive = StartWithDriveClock({2026, 3, 5, 9, 7, 46}, 2);
+    drive.MutableState().time.eraseExpired = true;
+    world.Loop().AdvanceSeconds(1);
+    EXPECT_EQ(Field("AuthenticateRemainingTimeText"), world.Text("IDS_EXPIRED"));
+}
+
+TEST_F(TimerTest, AFailedReadKeepsTheLastTexts) {
+    auto& drive = StartWithDriveClock({2026, 3, 5, 9, 7, 46});
+    const auto shown = Field("AuthenticateDeviceTimeText");
+    drive.FailNextCommand(0xBA, {platform::kStatusStall, std::nullopt});
+    world.Loop().AdvanceSeconds(1);
+    EXPECT_EQ(Field("AuthenticateDeviceTimeText"), shown);
+    EXPECT_TRUE(world.Toolkit().Alerts().empty());
+}
+
+TEST_F(TimerTest, TicksAreHeldWhileAnAlertIsOpen) {
+    StartWithDriveClock({2026, 3, 5, 9, 7, 46});
+    const int before = world.Loop().TicksDelivered();
+    world.Loop().EnterModal();
+    world.Loop().AdvanceSeconds(3);
+    EXPECT_EQ(world.Loop().TicksDelivered(), before);
+    world.Loop().LeaveModal();
+    world.Loop().RunPending();
+    EXPECT_EQ(world.Loop().TicksDelivered(), before + 1);
+}
+
+}  // namespace
