@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/StringTable.h"
+
+class QApplication;
+
+namespace platform {
+
+// The texts of the installed id-based translations (qtTrId); an id without a translation comes back as the id.
+class QtStringTable : public StringTable {
+public:
+    std::string Text(std::string_view key) const override;
+};
+
+// Loads the translations embedded in the application (English, and the owner's language where there is one)
+// and installs them in `app`. Returns false when the English texts are missing from the build.
+bool InstallTranslations(QApplication& app);
+
+}  // namespace platform

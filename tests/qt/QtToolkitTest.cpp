@@ -1,0 +1,326 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModel>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "QtTestSupport.h"
+#include "platform/qt/QtEventLoop.h"
+#include "platform/qt/QtStringTable.h"
+#include "platform/qt/QtToolkit.h"
+#include "platform/qt/QtWindow.h"
+#include "ui_ToolkitTestWindow.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::QtWindow;
+
+platform::WindowRegistry WindowsWithTestWindow() {
+    auto windows = platform::ApplicationWindows();
+    windows.emplace("ToolkitTestWindow", &platform::BuildDesignedWindow<Ui::ToolkitTestWindow, QWidget>);
+    return windows;
+}
+
+class QtToolkitTest : public ::testing::Test {
+protected:
+    std::unique_ptr<QtWindow> Load(std::string_view name) {
+        auto window = toolkit_.LoadWindow(name);
+        return std::unique_ptr<QtWindow>(dynamic_cast<QtWindow*>(window.release()));
+    }
+
+    QApplication& app_ = qt_testing::TestApplication();
+    platform::QtEventLoop loop_;
+    platform::QtStringTable texts_;
+    platform::QtToolkit toolkit_{loop_, texts_, WindowsWithTestWindow()};
+};
+
+TEST_F(QtToolkitTest, SelectionWindowLoadsHiddenWithItsControlsAndTexts) {
+    auto window = Load("SelectTovakWindow");
+    const QWidget& widget = window->Widget();
+    EXPECT_FALSE(window->IsVisible());
+    EXPECT_EQ(widget.windowTitle(), "Choose a Drive");
+    const auto* combo = widget.findChild<QComboBox*>("SelectTovakComboBox");
+    ASSERT_NE(combo, nullptr);
+    EXPECT_FALSE(combo->isEditable());
+    const std::pair<const char*, const char*> buttons[] = {
+        {"SelectTovakUpdate", "Update"}, {"SelectTovakCancel", "Cancel"}, {"SelectTovakOK", "OK"}};
+    for (const auto& [name, label] : buttons) {
+        const auto* button = widget.findChild<QPushButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->text(), label);
+        EXPECT_EQ(button->isDefault(), std::string(name) == "SelectTovakOK") << name;
+    }
+    EXPECT_EQ(widget.findChild<QLabel*>("SelectTovakPrompt")->text(), "Choose the drive to work with:");
+}
+
+TEST_F(QtToolkitTest, StaticTextsThatAreNoKeysShowAsWritten) {
+    auto window = Load("ToolkitTestWindow");
+    EXPECT_EQ(window->Text("TestStatusLabel"), "Written as shown");
+    EXPECT_EQ(window->Widget().findChild<QCheckBox*>("TestCheckBox")->text(), "Secure");
+}
+
+TEST_F(QtToolkitTest, MissingControlIsAProgrammingError) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto window = Load("SelectTovakWindow");
+    EXPECT_DEATH(window->IsEnabled("SelectTovakNoSuchButton"), "SelectTovakNoSuchButton");
+    EXPECT_DEATH(window->ComboCount("SelectTovakOK"), "SelectTovakOK.*QComboBox");
+}
+
+TEST_F(QtToolkitTest, ComboAddsItemsWithoutChangingTheSelection) {
+    auto window = Load("SelectTovakWindow");
+    const char* combo = "SelectTovakComboBox";
+    window->ComboRemoveAll(combo);
+    EXPECT_EQ(window->ComboCount(combo), 0);
+    EXPECT_EQ(window->ComboSelectedIndex(combo), -1);
+    for (const char* item : {"Device 0", "Device 1", "Device 2"}) {
+        window->ComboAddItem(combo, item);
+    }
+    EXPECT_EQ(window->ComboCount(combo), 3);
+    EXPECT_EQ(window->ComboSelectedIndex(combo), -1);
+    window->ComboSelect(combo, 2);
+    EXPECT_EQ(window->ComboSelectedIndex(combo), 2);
+    EXPECT_EQ(window->Widget().findChild<QComboBox*>(combo)->currentText(), "Device 2");
+    window->ComboAddItem(combo, "Device 3");
+    EXPECT_EQ(window->ComboSelectedIndex(combo), 2);
+    window->ComboSelect(combo, 7);
+    EXPECT_EQ(window->ComboSelectedIndex(combo), -1);
+    window->ComboRemoveAll(combo);
+    EXPECT_EQ(window->ComboCount(combo), 0);
+    EXPECT_EQ(window->ComboSelectedIndex(combo), -1);
+}
+
+TEST_F(QtToolkitTest, EnabledAndCheckedStatesSendNoAction) {
+    auto window = Load("ToolkitTestWindow");
+    int actions = 0;
+    for (const char* control : {"TestCheckBox", "TestButton", "TestUnitGroup"}) {
+        window->OnAction(control, [&] { ++actions; });
+    }
+    window->SetEnabled("TestButton", false);
+    window->SetEnabled("TestFirstField", false);
+    window->SetEnabled("TestUnitGroup", false);
+    EXPECT_FALSE(window->IsEnabled("TestButton"));
+    EXPECT_FALSE(window->IsEnabled("TestFirstField"));
+    EXPECT_FALSE(window->IsEnabled("TestUnitGroup"));
+    EXPECT_FALSE(window->Widget().findChild<QRadioButton*>("TestMinutesRadio")->isEnabled());
+    EXPECT_TRUE(window->IsEnabled("TestCheckBox"));
+    window->SetEnabled("TestUnitGroup", true);
+    EXPECT_TRUE(window->IsEnabled("TestUnitGroup"));
+
+    window->SetChecked("TestCheckBox", true);
+    EXPECT_TRUE(window->IsChecked("TestCheckBox"));
+    window->SetChecked("TestCheckBox", false);
+    EXPECT_FALSE(window->IsChecked("TestCheckBox"));
+    window->SelectRadioTag("TestUnitGroup", 1);
+    EXPECT_EQ(window->SelectedRadioTag("TestUnitGroup"), 1);
+    EXPECT_TRUE(window->Widget().findChild<QRadioButton*>("TestMinutesRadio")->isChecked());
+    window->SelectRadioTag("TestUnitGroup", 0);
+    EXPECT_EQ(window->SelectedRadioTag("TestUnitGroup"), 0);
+    EXPECT_EQ(actions, 0);
+}
+
+TEST_F(QtToolkitTest, ClicksRunTheLatestAction) {
+    auto window = Load("ToolkitTestWindow");
+    std::vector<std::string> ran;
+    window->OnAction("TestButton", [&] { ran.push_back("first"); });
+    window->OnAction("TestButton", [&] { ran.push_back("button"); });
+    window->OnAction("TestCheckBox", [&] { ran.push_back("check"); });
+    window->OnAction("TestUnitGroup", [&] { ran.push_back("radio"); });
+    const QWidget& widget = window->Widget();
+    widget.findChild<QPushButton*>("TestButton")->click();
+    widget.findChild<QCheckBox*>("TestCheckBox")->click();
+    widget.findChild<QRadioButton*>("TestMinutesRadio")->click();
+    EXPECT_EQ(ran, (std::vector<std::string>{"button", "check", "radio"}));
+    EXPECT_TRUE(window->IsChecked("TestCheckBox"));
+    EXPECT_EQ(window->SelectedRadioTag("TestUnitGroup"), 1);
+}
+
+TEST_F(QtToolkitTest, ActionMayDropItsWindow) {
+    auto window = Load("ToolkitTestWindow");
+    bool ran = false;
+    window->OnAction("TestButton", [&] {
+        window.reset();
+        ran = true;
+    });
+    QPointer<QPushButton> button = window->Widget().findChild<QPushButton*>("TestButton");
+    button->click();
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(window, nullptr);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(button.isNull());
+}
+
+TEST_F(QtToolkitTest, OwnerEditsSendTheFieldNameButProgramTextDoesNot) {
+    auto window = Load("ToolkitTestWindow");
+    std::vector<std::string> notices;
+    window->OnTextChanged([&](std::string_view field) { notices.emplace_back(field); });
+    window->SetText("TestFirstField", "set by the program");
+    window->SetText("TestStatusLabel", "status");
+    EXPECT_TRUE(notices.empty());
+    QTest::keyClicks(window->Widget().findChild<QLineEdit*>("TestSecondField"), "ab");
+    QTest::keyClicks(window->Widget().findChild<QLineEdit*>("TestFirstField"), "c");
+    QTest::keyClicks(window->Widget().findChild<QSpinBox*>("TestSpinBox"), "5");
+    EXPECT_EQ(notices, (std::vector<std::string>{"TestSecondField", "TestSecondField", "TestFirstField"}));
+    EXPECT_EQ(window->Text("TestSecondField"), "ab");
+    EXPECT_EQ(window->Text("TestFirstField"), "set by the programc");
+    EXPECT_EQ(window->Text("TestStatusLabel"), "status");
+}
+
+class AreaRows : public platform::TableSource {
+public:
+    int NumberOfRows() override { return rows; }
+    std::string CellText(std::string_view column, int row) override {
+        return std::string(column) + ":" + std::to_string(row);
+    }
+    int rows = 2;
+};
+
+TEST_F(QtToolkitTest, TableAsksItsSourceByColumnIdentifier) {
+    auto window = Load("ToolkitTestWindow");
+    AreaRows rows;
+    window->SetTableSource("TestTable", &rows);
+    const QAbstractItemModel* model = window->Widget().findChild<QTableView*>("TestTable")->model();
+    ASSERT_EQ(model->columnCount(), 2);
+    EXPECT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->data(model->index(1, 0)).toString(), "ColumnIDType:1");
+    EXPECT_EQ(model->data(model->index(0, 1)).toString(), "ColumnIDCapacity:0");
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), "Normal");
+    EXPECT_EQ(model->headerData(1, Qt::Horizontal).toString(), "Capacity");
+    rows.rows = 4;
+    window->ReloadTable("TestTable");
+    EXPECT_EQ(model->rowCount(), 4);
+}
+
+class QtModalRunTest : public QtToolkitTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(QtModalRunTest, RunModalAnswersTheStopCodeAndHidesTheWindow) {
+    auto window = Load("SelectTovakWindow");
+    bool modalWhileRunning = false;
+    QTimer::singleShot(0, &loop_, [&] {
+        modalWhileRunning = QApplication::activeModalWidget() == &window->Widget();
+        window->StopModal(GetParam());
+    });
+    EXPECT_EQ(window->RunModal(), GetParam());
+    EXPECT_TRUE(modalWhileRunning);
+    EXPECT_FALSE(window->IsVisible());
+}
+
+INSTANTIATE_TEST_SUITE_P(OkAndCancel, QtModalRunTest, ::testing::Values(platform::kModalOk, platform::kModalCancel));
+
+// The owner ends a modal run without its buttons: the title bar's close, or Escape on a dialog.
+TEST_F(QtToolkitTest, ClosingAModalRunByTheOwnerCountsAsCancel) {
+    auto background = Load("ToolkitTestWindow");
+    background->BringToFront();
+    auto window = Load("SelectTovakWindow");
+    int quitAsked = 0;
+    loop_.SetQuitRequestHandler([&] { return ++quitAsked > 0; });
+    for (const bool escape : {false, true}) {
+        qt_testing::WhenModalOpens closeIt([&](QWidget& modal) {
+            if (escape) {
+                QTest::keyClick(&modal, Qt::Key_Escape);
+            } else {
+                modal.close();
+            }
+        });
+        EXPECT_EQ(window->RunModal(), platform::kModalCancel) << "escape " << escape;
+        EXPECT_FALSE(window->IsVisible());
+    }
+    EXPECT_EQ(quitAsked, 0);
+}
+
+class QtLastWindowTest : public QtToolkitTest, public ::testing::WithParamInterface<bool> {};
+
+// The owner closes the last visible window: a quit request. A refusal keeps the window; agreement ends the run.
+TEST_P(QtLastWindowTest, ClosingTheLastWindowAsksTheQuitHandler) {
+    const bool agree = GetParam();
+    auto window = Load("SelectTovakWindow");
+    int asked = 0;
+    loop_.SetQuitRequestHandler([&] {
+        ++asked;
+        return agree;
+    });
+    bool visibleAfterClose = false;
+    loop_.RunWhenStarted([&] {
+        window->BringToFront();
+        window->Widget().close();
+        visibleAfterClose = window->IsVisible();
+    });
+    QTimer::singleShot(200ms, &loop_, [] { QCoreApplication::exit(7); });
+    EXPECT_EQ(loop_.Run(), agree ? 0 : 7);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(visibleAfterClose, !agree);
+}
+
+INSTANTIATE_TEST_SUITE_P(AgreedOrRefused, QtLastWindowTest, ::testing::Bool());
+
+TEST_F(QtToolkitTest, ClosingOneOfTwoWindowsOrByTheProgramIsNoQuitRequest) {
+    auto first = Load("SelectTovakWindow");
+    auto second = Load("ToolkitTestWindow");
+    int asked = 0;
+    loop_.SetQuitRequestHandler([&] { return ++asked > 0; });
+    first->BringToFront();
+    second->BringToFront();
+    second->Widget().close();
+    EXPECT_FALSE(second->IsVisible());
+    first->Close();
+    EXPECT_FALSE(first->IsVisible());
+    EXPECT_EQ(asked, 0);
+}
+
+struct AlertCase {
+    const char* name;
+    const char* defaultButton;
+    std::optional<std::string> alternateButton;
+    const char* pressed;  // a button's label, or "Escape"
+    int answer;
+};
+
+class QtAlertTest : public QtToolkitTest, public ::testing::WithParamInterface<AlertCase> {};
+
+TEST_P(QtAlertTest, AlertAnswersByTheButtonPressed) {
+    const AlertCase& alert = GetParam();
+    QString title;
+    QString message;
+    qt_testing::WhenModalOpens press([&](QWidget& box) {
+        title = box.windowTitle();
+        message = qobject_cast<QMessageBox*>(&box)->text();
+        if (std::string(alert.pressed) == "Escape") {
+            QTest::keyClick(&box, Qt::Key_Escape);
+        } else {
+            qt_testing::ClickButtonLabelled(box, alert.pressed);
+        }
+    });
+    EXPECT_EQ(toolkit_.Alert({"TOVAK Drive Utility", "Clear everything?", alert.defaultButton, alert.alternateButton}),
+              alert.answer);
+    EXPECT_EQ(title, "TOVAK Drive Utility");
+    EXPECT_EQ(message, "Clear everything?");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NoticeOfferQuestion,
+    QtAlertTest,
+    ::testing::Values(AlertCase{"NoticeOk", "OK", std::nullopt, "OK", platform::kAlertDefault},
+                      AlertCase{"NoticeEscape", "OK", std::nullopt, "Escape", platform::kAlertDefault},
+                      AlertCase{"OfferOk", "OK", "Cancel", "OK", platform::kAlertDefault},
+                      AlertCase{"OfferCancel", "OK", "Cancel", "Cancel", platform::kAlertAlternate},
+                      AlertCase{"OfferEscape", "OK", "Cancel", "Escape", platform::kAlertAlternate},
+                      AlertCase{"QuestionCancel", "Cancel", "OK", "Cancel", platform::kAlertDefault},
+                      AlertCase{"QuestionOk", "Cancel", "OK", "OK", platform::kAlertAlternate},
+                      AlertCase{"QuestionEscapeCancels", "Cancel", "OK", "Escape", platform::kAlertDefault}),
+    [](const ::testing::TestParamInfo<AlertCase>& test) { return std::string(test.param.name); });
+
+}  // namespace
