@@ -31,7 +31,7 @@ namespace platform {
 // Closing the window from its title bar (or Escape on a dialog) while no other window is visible is a quit
 // request: a refusal keeps the window open. Close() from the program hides it and is no quit request.
 // A modal run ends with the window hidden; it answers the code given to StopModal, or kModalCancel when the
-// window was closed instead.
+// window was closed instead. Windows must be dropped before the QApplication.
 class QtWindow : public QObject, public Window {
 public:
     QtWindow(QtEventLoop& loop, std::unique_ptr<QWidget> widget);

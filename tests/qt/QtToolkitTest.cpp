@@ -68,6 +68,26 @@ TEST_F(QtToolkitTest, SelectionWindowLoadsHiddenWithItsControlsAndTexts) {
     EXPECT_EQ(widget.findChild<QLabel*>("SelectTovakPrompt")->text(), "Choose the drive to work with:");
 }
 
+// Each window of the application loads hidden, under its own name, with every static text found.
+TEST_F(QtToolkitTest, EveryApplicationWindowLoadsWithItsTexts) {
+    for (const auto& [name, factory] : platform::ApplicationWindows()) {
+        auto window = Load(name);
+        const QWidget& widget = window->Widget();
+        EXPECT_FALSE(window->IsVisible()) << name;
+        EXPECT_EQ(widget.objectName().toStdString(), name);
+        QStringList texts = {widget.windowTitle()};
+        for (const QLabel* label : widget.findChildren<QLabel*>()) {
+            texts << label->text();
+        }
+        for (const QAbstractButton* button : widget.findChildren<QAbstractButton*>()) {
+            texts << button->text();
+        }
+        for (const QString& text : texts) {
+            EXPECT_FALSE(text.startsWith("IDS_")) << name << ": " << text.toStdString();
+        }
+    }
+}
+
 TEST_F(QtToolkitTest, StaticTextsThatAreNoKeysShowAsWritten) {
     auto window = Load("ToolkitTestWindow");
     EXPECT_EQ(window->Text("TestStatusLabel"), "Written as shown");
