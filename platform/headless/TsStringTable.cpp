@@ -5,22 +5,9 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/headless/XmlText.h"
+
 namespace platform {
-namespace {
-
-std::string UnescapeXml(std::string text) {
-    const std::pair<const char*, const char*> entities[] = {
-        {"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""}, {"&apos;", "'"}, {"&amp;", "&"}};
-    for (const auto& [entity, character] : entities) {
-        for (auto at = text.find(entity); at != std::string::npos; at = text.find(entity, at + 1)) {
-            text.replace(at, std::string_view(entity).size(), character);
-        }
-    }
-    return text;
-}
-
-}  // namespace
-
 TsStringTable::TsStringTable(const std::string& tsPath) {
     std::ifstream file(tsPath);
     if (!file) {
