@@ -177,9 +177,6 @@ private:
     void LoadUnlockingWindow();
     void ShowComputerClock();
     void ShowDriveClock();
-    std::string ComputerClockText() const;
-    std::string DriveClockText(const tovak::TimeStatusRecord& record);
-    std::string RemainingTimeText(const tovak::TimeStatusRecord& record) const;
 
     // The remaining-time label as the window description gives it, kept to restore it.
     std::string remainingTimeTitle_;
