@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "platform/qt/FirstShowExit.h"
 #include "platform/qt/QtWindow.h"
 
 namespace platform {
@@ -64,7 +65,9 @@ QPushButton* AddAlertButton(QMessageBox& box, const std::string& label, const QS
 }  // namespace
 
 QtToolkit::QtToolkit(QtEventLoop& loop, const StringTable& texts, WindowRegistry windows)
-    : loop_(loop), texts_(texts), windows_(std::move(windows)) {}
+    : loop_(loop), texts_(texts), windows_(std::move(windows)) {
+    ExitOnFirstShowWhenAsked();
+}
 
 std::unique_ptr<Window> QtToolkit::LoadWindow(std::string_view name) {
     auto factory = windows_.find(name);

@@ -17,6 +17,9 @@ namespace platform {
 // Alerts are QMessageBox. Escape and closing the box answer its Cancel button (the one labelled with the
 // text of "IDS_CANCEL_BUTTON") where it has one, else the default button; so a destructive question whose
 // default button is Cancel is never confirmed by Escape.
+//
+// With TOVAK_EXIT_ON_FIRST_SHOW=1 in the environment, the process ends once its first window has been painted
+// (FirstShowExit.h), for the start-up benchmark.
 class QtToolkit : public Toolkit {
 public:
     QtToolkit(QtEventLoop& loop, const StringTable& texts, WindowRegistry windows = ApplicationWindows());
