@@ -68,9 +68,10 @@ SimDrive& SimBus::AddSlot(DriveState state, bool plugged, bool stored) {
     auto& slot = *slots_.emplace_back(std::make_unique<Slot>());
     slot.drive = std::make_unique<SimDrive>(std::move(state), clock_);
     slot.drive->SetConnectionObserver([this, &slot](ConnectionChange change) { OnConnectionChange(slot, change); });
+    slot.drive->SetStateObserver([this, &slot](const DriveState& changed) { OnStateChange(slot, changed); });
     slot.stored = stored;
     if (stored) {
-        KeepInStore(*slot.drive);
+        KeepLogInStore(*slot.drive);
     }
     slot.plugged = plugged;
     if (plugged) {
@@ -204,6 +205,7 @@ void SimBus::Connect(Slot& slot) {
     const auto& state = slot.drive->State();
     slot.connection = std::make_shared<Connection>(
         Connection{slot.drive.get(), state.vendorId, state.productId, slot.openFailure, true});
+    TellWorld();
     Report(slot, true);
 }
 
@@ -212,6 +214,7 @@ void SimBus::Disconnect(Slot& slot) {
         return;
     }
     slot.connection->live = false;
+    TellWorld();
     Report(slot, false);
     slot.connection.reset();
 }
@@ -311,19 +314,27 @@ void SimBus::FollowPlugMarkers() {
     }
 }
 
-void SimBus::KeepInStore(SimDrive& drive) {
-    drive.SetStateObserver([this](const DriveState& state) {
-        std::string error;
-        if (!store_->Save(state, error)) {
-            std::cerr << "tovak: " << error << '\n';
-        }
-    });
+void SimBus::OnStateChange(const Slot& slot, const DriveState& state) {
+    std::string error;
+    if (slot.stored && !store_->Save(state, error)) {
+        std::cerr << "tovak: " << error << '\n';
+    }
+    TellWorld();
+}
+
+void SimBus::KeepLogInStore(SimDrive& drive) {
     drive.SetRequestObserver([this, serial = drive.State().serial](const LoggedRequest& request) {
         std::string error;
         if (!store_->AppendLog(serial, request, error)) {
             std::cerr << "tovak: " << error << '\n';
         }
     });
+}
+
+void SimBus::TellWorld() const {
+    if (worldObserver_) {
+        worldObserver_();
+    }
 }
 
 }  // namespace sim

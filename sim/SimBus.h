@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -53,6 +54,11 @@ public:
     // that could not be used; such a file is not tried again.
     std::vector<std::string> AttachStore(SimStore& store);
 
+    // Called whenever what the computer sees of the drives may have changed: after a request or a power
+    // change that changed a drive's state, and after every arrival on the bus and every departure from it.
+    // Runs before the request returns, and before the arrival or removal notice reaches the listener.
+    void SetWorldObserver(std::function<void()> observer) { worldObserver_ = std::move(observer); }
+
     int Register(std::uint16_t vendorId, std::uint16_t productId, platform::UsbListener& listener) override;
     void Unregister() override;
 
@@ -73,7 +79,9 @@ private:
     void MarkPlugged(const Slot& slot);
     void TakeNewStoredDrives(std::vector<std::string>& problems);
     void FollowPlugMarkers();
-    void KeepInStore(SimDrive& drive);
+    void OnStateChange(const Slot& slot, const DriveState& state);
+    void KeepLogInStore(SimDrive& drive);
+    void TellWorld() const;
 
     platform::EventLoop& loop_;
     const platform::Clock& clock_;
@@ -81,6 +89,7 @@ private:
     std::shared_ptr<Registration> registration_;
     SimStore* store_ = nullptr;
     std::set<std::string> rejectedFiles_;
+    std::function<void()> worldObserver_;
 };
 
 }  // namespace sim

@@ -2,56 +2,37 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <string>
 
+#include "sim/SysfsTree.h"
+
 namespace testing_support {
 
-// A SCSI disk as sysfs shows it.
-struct SysfsDisk {
-    std::string kernelName;  // "sdb"
-    std::string vendor;      // SCSI vendor; written blank-padded to 8 characters, as the kernel does
-    std::string model;       // SCSI model; padded to 16
-    int partitionCount = 1;  // partitions <kernelName>1, 2, ... (p1, p2, ... when the name ends in a digit)
-};
+using SysfsDisk = sim::SysfsDisk;
 
-// Builds a sysfs-like device tree under a folder that stands for /sys/devices, laid out as the kernel lays
-// out USB mass-storage devices and SATA disks, with the kernel's links back up the tree (a walk that follows
-// links never ends):
-//   pci0000:00/0000:00:14.0/usb<B>/<B>-<P>                          USB device: idVendor, idProduct, serial
-//     <B>-<P>:1.0/host<H>/target<H>:0:0/<H>:0:0:<L>                 SCSI device: vendor, model
-//       block/<sdX>/<sdX>1                                          whole disk and partitions
-//   pci0000:00/0000:00:17.0/ata<N>/host<H>/target<H>:0:0/<H>:0:0:0/block/<sdX>/...   system disk
+// A sysfs-like device tree for a test, laid out by sim::SysfsTree (see there); a write that fails throws, so
+// that the test stops where its fixture could not be made.
 class SysfsFixture {
 public:
     // Creates the root folder.
     explicit SysfsFixture(std::filesystem::path root);
 
-    const std::filesystem::path& Root() const { return root_; }
+    const std::filesystem::path& Root() const { return tree_.Root(); }
 
-    // Adds the USB device at port `port` of bus `bus` (and the bus's root hub on first use); no serial file
-    // when `serial` is none. Returns the device's folder.
     std::filesystem::path AddUsbDevice(
         int bus, int port, std::uint16_t vendorId, std::uint16_t productId, const std::optional<std::string>& serial);
-    // Adds a disk as logical unit `lun` of the USB device's mass-storage interface. Returns the folder of the
-    // whole-disk block device.
     std::filesystem::path AddUsbDisk(const std::filesystem::path& usbDevice, int lun, const SysfsDisk& disk);
-    // Adds a disk on port `port` of the computer's own SATA controller. Returns its block device's folder.
     std::filesystem::path AddSystemDisk(int port, const SysfsDisk& disk);
-
-    // Takes a USB device and everything below it away, as unplugging it does.
     void RemoveUsbDevice(const std::filesystem::path& usbDevice);
 
     // Writes an attribute file as the kernel shows it: the text and a newline.
     static void WriteAttribute(const std::filesystem::path& file, const std::string& text);
 
 private:
-    std::filesystem::path AddScsiDisk(const std::filesystem::path& hostParent, int lun, const SysfsDisk& disk);
-    int HostNumberFor(const std::filesystem::path& hostParent);
+    std::filesystem::path Checked(std::filesystem::path written) const;
 
-    std::filesystem::path root_;
-    std::map<std::filesystem::path, int> hostNumbers_;
+    sim::SysfsTree tree_;
 };
 
 }  // namespace testing_support
