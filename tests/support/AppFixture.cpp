@@ -47,7 +47,7 @@ void RecordingAppDelegate::DisplayUnlockingWindow() {
     }
 }
 
-AppWorld::AppWorld()
+AppWorld::AppWorld(DiskService disks)
     : toolkit_(loop_, build::kUiDirectory),
       strings_(std::string(build::kSourceDirectory) + "/translations/tovak_en.ts"),
       defaultFiles_(LocalLocations(folder_)),
@@ -55,12 +55,23 @@ AppWorld::AppWorld()
       mounts_(folder_ / "mounts") {
     std::ofstream(MountsFile()) << "";
     PrepareFolder(folder_, "proc");
+    if (disks == DiskService::kSimulatedHost) {
+        host_ = std::make_unique<sim::SimulatedHost>(store_, bus_);
+    }
 }
 
 RecordingAppDelegate& AppWorld::App() {
     if (!app_) {
         app_ = std::make_unique<RecordingAppDelegate>(
-            PlatformServices{toolkit_, loop_, strings_, clock_, bus_, *files_, registry_, mounts_, disks_});
+            PlatformServices{toolkit_,
+                             loop_,
+                             strings_,
+                             clock_,
+                             bus_,
+                             *files_,
+                             registry_,
+                             mounts_,
+                             host_ ? static_cast<platform::DiskOperations&>(*host_) : disks_});
     }
     return *app_;
 }

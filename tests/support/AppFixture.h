@@ -13,6 +13,8 @@
 #include "platform/linux/ProcMountTable.h"
 #include "platform/linux/SysfsRegistry.h"
 #include "sim/SimBus.h"
+#include "sim/SimStore.h"
+#include "sim/SimulatedHost.h"
 #include "support/FakeDiskOperations.h"
 #include "support/TempDir.h"
 
@@ -36,12 +38,15 @@ public:
 
 // Everything the application runs on in a test: the virtual clock (03/05 of 2026, 09:07:45 UTC), the
 // headless loop and toolkit, the real texts, a simulated bus, and the real Linux backends pointed at fixture
-// files in a temporary folder.
+// files in a temporary folder. The disk operations are recorded fakes, or the simulated host, which then
+// keeps the tree and the mounts file in line with the bus's drives.
 class AppWorld {
 public:
     static constexpr platform::UnixSeconds kStart = 1772701665;  // 2026-03-05 09:07:45 UTC
 
-    AppWorld();
+    enum class DiskService { kFake, kSimulatedHost };
+
+    explicit AppWorld(DiskService disks = DiskService::kFake);
 
     platform::VirtualClock& Clock() { return clock_; }
     platform::HeadlessEventLoop& Loop() { return loop_; }
@@ -50,6 +55,8 @@ public:
     std::string Text(std::string_view key) const { return strings_.Text(key); }
     sim::SimBus& Bus() { return bus_; }
     FakeDiskOperations& Disks() { return disks_; }
+    // Only with DiskService::kSimulatedHost.
+    sim::SimulatedHost& Host() { return *host_; }
     const TempDir& Folder() const { return folder_; }
     // The sysfs-like tree (root for /sys/devices) and the mounts file that the backends read.
     std::filesystem::path SysfsRoot() const { return folder_ / "sys/devices"; }
@@ -79,6 +86,8 @@ private:
     platform::SysfsRegistry registry_;
     platform::ProcMountTable mounts_;
     FakeDiskOperations disks_;
+    sim::SimStore store_{folder_.Path()};
+    std::unique_ptr<sim::SimulatedHost> host_;
     std::unique_ptr<RecordingAppDelegate> app_;
 };
 
