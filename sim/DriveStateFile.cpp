@@ -295,7 +295,10 @@ bool LoadDriveState(const std::filesystem::path& file, DriveState& state, std::s
 bool SaveDriveState(const std::filesystem::path& file, const DriveState& state, std::string& error) {
     std::random_device random;
     auto temporary = file;
-    temporary += "." + std::to_string(random()) + ".tmp";
+    // Appended piece by piece: GCC 12 misreads `"." + std::to_string(...)` as an overlapping copy at -O3.
+    temporary += ".";
+    temporary += std::to_string(random());
+    temporary += ".tmp";
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << FormatDriveState(state);

@@ -71,8 +71,8 @@ struct UDisks2Operations::ManagedObjects {
     }
 };
 
-UDisks2Operations::UDisks2Operations(WaitUntil waitUntil, QDBusConnection bus, UDisks2Timeouts timeouts)
-    : waitUntil_(std::move(waitUntil)), bus_(std::move(bus)), timeouts_(timeouts) {}
+UDisks2Operations::UDisks2Operations(WaitUntil waitUntil, Connect connect, UDisks2Timeouts timeouts)
+    : waitUntil_(std::move(waitUntil)), connect_(std::move(connect)), timeouts_(timeouts) {}
 
 DiskResult UDisks2Operations::Eject(const std::string& bsdName) {
     QString block;
@@ -154,7 +154,10 @@ UDisks2Operations::Reply UDisks2Operations::Call(const QString& path,
     message.setInteractiveAuthorizationAllowed(true);
 
     // Our own timer decides the time-out; the bus's, twice as long, only lets it forget an abandoned call.
-    QDBusPendingCallWatcher watcher(bus_.asyncCall(message, static_cast<int>(2 * timeout.count())));
+    if (!bus_) {
+        bus_ = connect_();
+    }
+    QDBusPendingCallWatcher watcher(bus_->asyncCall(message, static_cast<int>(2 * timeout.count())));
     // A call on a connection that is not connected has failed already, and no notice of it will follow.
     bool answered = watcher.isFinished();
     bool timedOut = false;

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/DiskOperations.h"
@@ -33,9 +34,14 @@ public:
     // Runs the event loop until `done` returns true.
     using WaitUntil = std::function<void(const std::function<bool()>& done)>;
 
-    explicit UDisks2Operations(WaitUntil waitUntil,
-                               QDBusConnection bus = QDBusConnection::systemBus(),
-                               UDisks2Timeouts timeouts = {});
+    // Gives the connection to the bus of the disk service. It is called on the first operation, not at
+    // construction, so that start-up does not wait for the bus.
+    using Connect = std::function<QDBusConnection()>;
+
+    explicit UDisks2Operations(
+        WaitUntil waitUntil,
+        Connect connect = [] { return QDBusConnection::systemBus(); },
+        UDisks2Timeouts timeouts = {});
 
     DiskResult Eject(const std::string& bsdName) override;
     DiskResult Unmount(const std::string& bsdName) override;
@@ -62,7 +68,8 @@ private:
     DiskResult UnmountFilesystem(const QString& path);
 
     WaitUntil waitUntil_;
-    QDBusConnection bus_;
+    Connect connect_;
+    std::optional<QDBusConnection> bus_;
     UDisks2Timeouts timeouts_;
 };
 

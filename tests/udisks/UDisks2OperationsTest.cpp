@@ -54,7 +54,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(bus_.Start());
         ASSERT_TRUE(fake_.Register(bus_.Connect(QStringLiteral("fake-udisks2"))));
-        operations_.emplace(RunLoopUntil, bus_.Connect(QStringLiteral("client")));
+        operations_.emplace(RunLoopUntil, [this] { return bus_.Connect(QStringLiteral("client")); });
     }
 
     // A USB drive with a disk "sdb" whose partitions 1 and 2 are mounted and 3 is not.
@@ -279,7 +279,8 @@ TEST_F(UDisks2OperationsTest, ACallLeftUnansweredFailsAfterItsTimeOut) {
     AddDataDisk(true);
     fake_.NeverAnswer(QStringLiteral("Filesystem.Unmount"));
     const std::chrono::milliseconds shortTimeOut{20};
-    UDisks2Operations impatient(RunLoopUntil, bus_.Connect(QStringLiteral("impatient")), {shortTimeOut, shortTimeOut});
+    UDisks2Operations impatient(
+        RunLoopUntil, [this] { return bus_.Connect(QStringLiteral("impatient")); }, {shortTimeOut, shortTimeOut});
 
     const DiskResult result = impatient.Unmount("sdb1");
 
@@ -291,7 +292,7 @@ TEST(UDisks2OperationsWithoutServiceTest, ABusWithoutTheServiceGivesTheBusError)
     Application();
     PrivateBus bus;
     ASSERT_TRUE(bus.Start());
-    UDisks2Operations disks(RunLoopUntil, bus.Connect(QStringLiteral("client")));
+    UDisks2Operations disks(RunLoopUntil, [&bus] { return bus.Connect(QStringLiteral("client")); });
 
     EXPECT_EQ(disks.Unmount("sdb1").errorName, "org.freedesktop.DBus.Error.ServiceUnknown");
 }
@@ -300,7 +301,8 @@ TEST(UDisks2OperationsWithoutBusTest, ACallOnAConnectionThatIsNotConnectedFailsA
     Application();
     testing_support::TempDir folder;
     const QString nowhere = QStringLiteral("unix:path=") + QString::fromStdString((folder / "no-bus").string());
-    UDisks2Operations disks(RunLoopUntil, QDBusConnection::connectToBus(nowhere, QStringLiteral("nowhere")));
+    UDisks2Operations disks(RunLoopUntil,
+                            [&nowhere] { return QDBusConnection::connectToBus(nowhere, QStringLiteral("nowhere")); });
 
     EXPECT_EQ(disks.Unmount("sdb1").errorName, "org.freedesktop.DBus.Error.Disconnected");
     QDBusConnection::disconnectFromBus(QStringLiteral("nowhere"));
