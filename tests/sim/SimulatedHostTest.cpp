@@ -87,6 +87,26 @@ TEST_F(SimulatedHostTest, TheSecureAreasDiskHasItsVolumeOnlyWhileTheDriveIsUnloc
     EXPECT_THAT(Mounts(), ElementsAre(Mounted("sdb1", "TVK1 DISK1"), Mounted("sdd1", "TVK1 TOVAK TOOL")));
 }
 
+// The drive locks after its idle period, and erases its key when the erase period runs out, on its own; the
+// computer sees the medium go at the next request.
+TEST_F(SimulatedHostTest, TheSecureVolumeGoesWhenTheDriveLocksOrLosesItsKeyOnItsOwn) {
+    for (const bool idleLock : {true, false}) {
+        SCOPED_TRACE(idleLock ? "idle lock" : "key erased");
+        const std::string serial = idleLock ? "IDLE" : "ERASED";
+        auto& drive = bus.Attach(sim::MakeUnlockedDrive(serial, {kFirst, std::nullopt, 0}, clock.Now()));
+        drive.MutableState().time.idleLockPeriod = idleLock ? 60 : 0;
+        ASSERT_THAT(Scan(serial, 2), ElementsAre("sdc", "sdc1"));
+
+        clock.Advance(idleLock ? 60 : static_cast<int>(drive.State().time.erasePeriod));
+        sim_test::ReadTimeStatus(drive);
+
+        EXPECT_EQ(drive.State().securityState, idleLock ? tovak::kStateLockedFinalStage : tovak::kStateFullLock);
+        EXPECT_THAT(Scan(serial, 2), ElementsAre("sdc"));
+        EXPECT_THAT(Mounts(), ElementsAre(Mounted("sdb1", serial + " DISK1"), Mounted("sdd1", serial + " TOVAK TOOL")));
+        bus.Unplug(serial);
+    }
+}
+
 TEST_F(SimulatedHostTest, TheMountsFileWritesBlanksAsTheKernelDoes) {
     bus.Attach(sim::MakeBlankDrive("TVK1"));
     std::ifstream in(Host().MountsFile());
