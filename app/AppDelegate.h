@@ -78,8 +78,11 @@ public:
     void SelectTovakOKAction();
     void SelectTovakCancelAction();
 
-    // Security-state dispatch (SecurityDispatch.cpp).
-    void ProcessBySecurityState();
+    // Security-state dispatch (SecurityDispatch.cpp). False when it opened no window and the application
+    // goes on.
+    bool ProcessBySecurityState();
+    // The dispatch, with the selection window shown again when the dispatch opened nothing.
+    void DispatchCurrentDrive();
 
     // Windows that the dispatch opens.
     virtual void DisplayMainSettingsWindow(int mode);
@@ -169,7 +172,7 @@ private:
     void RelaunchFromLocalCopy();
     void ShowFirstWindow();
     void LoadSelectTovakWindow();
-    void HandleFullLock();
+    bool HandleFullLock();
     void LoadAuthenticateWindow();
     bool DriveAsksToShowRemainingTime();
     void HandleRefusedPassword(platform::RequestStatus status);

@@ -83,7 +83,7 @@ void AppDelegate::AuthenticateSubmitAction() {
     if (status == platform::kStatusSuccess) {
         AuthenticateWindow->Close();
         if (firstStage) {
-            ProcessBySecurityState();
+            DispatchCurrentDrive();
         } else {
             DisplayUnlockedWindow();
         }

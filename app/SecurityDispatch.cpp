@@ -4,49 +4,59 @@
 #include "app/TextFormat.h"
 #include "device/TOVAKctrl.h"
 
-void AppDelegate::ProcessBySecurityState() {
+// After the dispatch the owner must have something to act on: when it opened nothing (a failed read, or a
+// state that calls for nothing) the selection window comes back, where the drive can be chosen again or the
+// application left.
+void AppDelegate::DispatchCurrentDrive() {
+    if (!ProcessBySecurityState()) {
+        DisplaySelectTovakWindow();
+        SelectTovakWindow->Center();
+        SelectTovakWindow->BringToFront();
+    }
+}
+
+bool AppDelegate::ProcessBySecurityState() {
     tovak::DeviceStatusRecord status;
     const auto readStatus =
         XDEV07_GetDeviceStatus(Devices.CurrentUsbIntf.get(), status.bytes.data(), status.kLength, 0);
     if (readStatus != platform::kStatusSuccess) {
         ErrorMessageBox(readStatus);
-        return;
+        return false;
     }
     switch (status.SecurityState()) {
         case tovak::kStateNotLocked:
             DisplayMainSettingsWindow(0);
-            break;
+            return true;
         case tovak::kStateLockedFirstStage:
             DisplayAuthenticateWindow(true, Text("IDS_ENTER_1ST_PASSWORD"));
-            break;
+            return true;
         case tovak::kStateLockedFinalStage:
             DisplayAuthenticateWindow(
                 false, Text(status.SecondPasswordEnabled() ? "IDS_ENTER_2ND_PASSWORD" : "IDS_ENTER_1ST_PASSWORD"));
-            break;
+            return true;
         case tovak::kStateUnlocked:
             DisplayUnlockingWindow();
-            break;
+            return true;
         case tovak::kStateFullLock:
-            HandleFullLock();
-            break;
+            return HandleFullLock();
         default:
             // States 1, 6 and 7 call for nothing.
-            break;
+            return false;
     }
 }
 
 // The drive has locked itself completely: either its clock is invalid, which setting the clock mends, or
 // its key is gone and it can only be set up again.
-void AppDelegate::HandleFullLock() {
+bool AppDelegate::HandleFullLock() {
     tovak::TimeStatusRecord timeStatus;
     if (XDEV07_TOVAK_GetTimeStatus(Devices.CurrentUsbIntf.get(), timeStatus.bytes.data(), timeStatus.kLength, 0) !=
         platform::kStatusSuccess) {
-        return;
+        return false;
     }
     if (!timeStatus.ClockInvalid()) {
         ShowNotice(Text("IDS_ERR_TOVAK_DRIVE_LOST"));
         DisplayMainSettingsWindow(0);
-        return;
+        return true;
     }
     const auto now = platform_.clock.LocalFields(platform_.clock.Now());
     char date[32];
@@ -60,4 +70,5 @@ void AppDelegate::HandleFullLock() {
         }
     }
     TerminateApplication();
+    return true;
 }

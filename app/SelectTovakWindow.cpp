@@ -55,7 +55,7 @@ void AppDelegate::SelectTovakOKAction() {
     SelectTovakWindow->Close();
     Devices.CurrentUsbIntf = Devices.UsbIntf[static_cast<std::size_t>(index)];
     Devices.SelectedTovakIndex = static_cast<std::uint8_t>(index);
-    ProcessBySecurityState();
+    DispatchCurrentDrive();
 }
 
 void AppDelegate::SelectTovakCancelAction() {

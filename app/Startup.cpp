@@ -17,7 +17,7 @@ void AppDelegate::ShowFirstWindow() {
     if (Devices.DevCnt == 1 && !AlwaysUseSelectTovakWindow) {
         Devices.CurrentUsbIntf = Devices.UsbIntf[0];
         Devices.SelectedTovakIndex = 0;
-        ProcessBySecurityState();
+        DispatchCurrentDrive();
         return;
     }
     DisplaySelectTovakWindow();

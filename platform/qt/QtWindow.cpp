@@ -272,6 +272,11 @@ void QtWindow::OnTextChanged(std::function<void(std::string_view)> notice) {
 }
 
 void QtWindow::Center() {
+    // A window that has never been shown has no size of its own yet: lay it out first, so that the window
+    // and not a default frame is centred.
+    if (!widget_->testAttribute(Qt::WA_Resized)) {
+        widget_->adjustSize();
+    }
     const QRect screen = widget_->screen()->availableGeometry();
     QRect frame = widget_->frameGeometry();
     frame.moveCenter(screen.center());

@@ -11,10 +11,10 @@ namespace platform {
 
 const WindowRegistry& ApplicationWindows() {
     static const WindowRegistry windows = {
-        {"AuthenticateWindow", &BuildDesignedWindow<Ui::AuthenticateWindow, QWidget>},
+        {"AuthenticateWindow", &BuildDesignedWindow<Ui::AuthenticateWindow, QDialog>},
         {"SelectTovakWindow", &BuildDesignedWindow<Ui::SelectTovakWindow, QDialog>},
-        {"UnlockedWindow", &BuildDesignedWindow<Ui::UnlockedWindow, QWidget>},
-        {"UnlockingWindow", &BuildDesignedWindow<Ui::UnlockingWindow, QWidget>},
+        {"UnlockedWindow", &BuildDesignedWindow<Ui::UnlockedWindow, QDialog>},
+        {"UnlockingWindow", &BuildDesignedWindow<Ui::UnlockingWindow, QDialog>},
     };
     return windows;
 }

@@ -27,6 +27,11 @@ sim::DriveState DriveInState(std::uint8_t securityState, bool secondPassword) {
     return state;
 }
 
+bool SelectionShown(AppWorld& world) {
+    const auto* window = world.Toolkit().FindWindow("SelectTovakWindow");
+    return window != nullptr && window->IsVisible();
+}
+
 struct StateCase {
     std::uint8_t state;
     bool secondPassword;
@@ -46,6 +51,8 @@ TEST_P(DispatchByStateTest, OpensTheWindowTheStateCallsFor) {
         expected.push_back(key == std::string::npos ? line : line.substr(0, key) + world.Text(line.substr(key)));
     }
     EXPECT_EQ(world.App().opened, expected);
+    // Where nothing opens, the selection window comes back so that the owner is not left without a window.
+    EXPECT_EQ(SelectionShown(world), expected.empty());
     EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kSerialRead, kStatusRead));
     EXPECT_THAT(world.Toolkit().Alerts(), IsEmpty());
     EXPECT_FALSE(world.Loop().QuitCalled());
@@ -138,6 +145,7 @@ TEST_F(FullLockTest, AnUnreadableTimeStatusEndsTheDispatchSilently) {
 
     EXPECT_THAT(world.Toolkit().Alerts(), IsEmpty());
     EXPECT_THAT(world.App().opened, IsEmpty());
+    EXPECT_TRUE(SelectionShown(world));
     EXPECT_FALSE(world.Loop().QuitCalled());
 }
 
@@ -150,6 +158,7 @@ TEST(DispatchFailure, AnUnreadableStatusIsShownAndOpensNoWindow) {
     EXPECT_THAT(world.AlertMessages(),
                 ElementsAre(FormatText(world.Text("IDS_COMMAND_FAIL_WITH_SENSE_INFO"), {"2", "4", "1"})));
     EXPECT_THAT(world.App().opened, IsEmpty());
+    EXPECT_TRUE(SelectionShown(world));
     EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kSerialRead, kStatusRead, kStatusRead));
 }
 

@@ -116,6 +116,9 @@ TEST_F(SelectionTest, ADriveListedButGoneMeanwhileIsReportedByTheDispatch) {
 
     EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
     EXPECT_THAT(world.App().opened, IsEmpty());
+    // The owner is back at the choice, with both drives still listed.
+    EXPECT_TRUE(Window().IsVisible());
+    EXPECT_EQ(Window().ComboCount("SelectTovakComboBox"), 2);
 }
 
 TEST(QuitRequests, AreRefusedOnlyWhileASetupIsFinishing) {
