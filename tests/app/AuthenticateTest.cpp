@@ -11,11 +11,10 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing_support::AppWorld;
 using testing_support::BlockOf;
-
-constexpr const char* kSerialRead = "80 06 0303 0409 0080";
-constexpr const char* kStatusRead = "C0 C0 0000 0000 0024";
-constexpr const char* kHintRead = "C0 B6 0000 0FFF 0001";
-constexpr const char* kTimeStatusRead = "C0 BA 0000 0000 001C";
+using testing_support::kHintRead;
+using testing_support::kSerialRead;
+using testing_support::kStatusRead;
+using testing_support::kTimeStatusRead;
 
 std::string AuthenticateRequest(bool firstStage, const std::string& password) {
     const auto block = BlockOf(password);

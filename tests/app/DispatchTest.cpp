@@ -9,10 +9,9 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing_support::AppWorld;
-
-constexpr const char* kSerialRead = "80 06 0303 0409 0080";
-constexpr const char* kStatusRead = "C0 C0 0000 0000 0024";
-constexpr const char* kTimeStatusRead = "C0 BA 0000 0000 001C";
+using testing_support::kSerialRead;
+using testing_support::kStatusRead;
+using testing_support::kTimeStatusRead;
 
 sim::PasswordSetup OnePassword() {
     sim::PasswordSetup passwords;

@@ -15,9 +15,8 @@ using testing::HasSubstr;
 using testing::IsEmpty;
 using testing_support::AppWorld;
 using testing_support::BlockOf;
-
-constexpr const char* kAreaTableRead = "C0 C2 0000 0000 0100";
-constexpr const char* kLogoutRequest = "40 B4 0000 0000 0000";
+using testing_support::kAreaTableRead;
+using testing_support::kLogoutRequest;
 
 // An unlocked drive with a normal, a secure and the tool area (disks sdb, sdc, sdd), seen in the fixture
 // tree as the kernel shows it, with the given volumes mounted.

@@ -20,6 +20,14 @@
 
 namespace testing_support {
 
+// The application's usual requests, as AppWorld::Requests writes them.
+inline constexpr const char* kSerialRead = "80 06 0303 0409 0080";
+inline constexpr const char* kStatusRead = "C0 C0 0000 0000 0024";
+inline constexpr const char* kTimeStatusRead = "C0 BA 0000 0000 001C";
+inline constexpr const char* kHintRead = "C0 B6 0000 0FFF 0001";
+inline constexpr const char* kAreaTableRead = "C0 C2 0000 0000 0100";
+inline constexpr const char* kLogoutRequest = "40 B4 0000 0000 0000";
+
 // The controller with the windows that later flows open recorded instead of shown, so that a test of the
 // dispatch can see which one it chose and with what.
 class RecordingAppDelegate : public AppDelegate {
