@@ -6,7 +6,7 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools libgl-dev
     libusb-1.0-0-dev libumockdev-dev umockdev
     libgtest-dev libgmock-dev googletest libbenchmark-dev libssl-dev
-    dbus python3 python3-dbusmock
+    dbus
     clang-format
 )
 missing=()
