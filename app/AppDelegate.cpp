@@ -27,3 +27,22 @@ void AppDelegate::ResetApplicationState() {
     PasswordSettingsParameters = PasswordSettings{};
     StrEncryptionKey.clear();
 }
+
+bool AppDelegate::LoadWindowOnce(std::unique_ptr<platform::Window>& slot,
+                                 std::string_view name,
+                                 std::initializer_list<WindowAction> actions) {
+    if (slot) {
+        return false;
+    }
+    slot = platform_.toolkit.LoadWindow(name);
+    for (const auto& [control, action] : actions) {
+        slot->OnAction(control, [this, action] { (this->*action)(); });
+    }
+    slot->OnTextChanged([this](std::string_view field) { ControlTextDidChange(field); });
+    return true;
+}
+
+void AppDelegate::ShowWindow(platform::Window& window) {
+    window.Center();
+    window.BringToFront();
+}

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -128,6 +129,8 @@ public:
     // A destructive question, Cancel on the default button: true when the owner chose to proceed.
     bool AskDestructiveQuestion(const std::string& message);
     void ErrorMessageBox(platform::RequestStatus status);
+    // The command-failure notice for a status record already read.
+    void ShowCommandFailure(const tovak::DeviceStatusRecord& record);
 
     // The drive's clock (ClockSync.cpp).
     platform::RequestStatus SetCurrentTime();
@@ -171,13 +174,22 @@ private:
     bool StartedFromRemovableVolume() const;
     void RelaunchFromLocalCopy();
     void ShowFirstWindow();
-    void LoadSelectTovakWindow();
+    // A button of a window and the controller's action for it.
+    struct WindowAction {
+        std::string_view control;
+        void (AppDelegate::*action)();
+    };
+    // Loads the window into `slot` on first use, wires its buttons and its text-change notices; true when it
+    // was loaded now.
+    bool LoadWindowOnce(std::unique_ptr<platform::Window>& slot,
+                        std::string_view name,
+                        std::initializer_list<WindowAction> actions);
+    // Centres the window and brings it to the front.
+    static void ShowWindow(platform::Window& window);
+    void ShowSelectTovakWindow();
     bool HandleFullLock();
-    void LoadAuthenticateWindow();
     bool DriveAsksToShowRemainingTime();
-    void HandleRefusedPassword(platform::RequestStatus status);
-    void LoadUnlockedWindow();
-    void LoadUnlockingWindow();
+    void HandleRefusedPassword();
     void ShowComputerClock();
     void ShowDriveClock();
 

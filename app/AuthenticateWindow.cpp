@@ -16,19 +16,13 @@ constexpr std::uint8_t kModeFinalStage = 1;
 constexpr std::uint8_t kModeFirstStage = 2;
 }  // namespace
 
-void AppDelegate::LoadAuthenticateWindow() {
-    if (AuthenticateWindow) {
-        return;
-    }
-    AuthenticateWindow = platform_.toolkit.LoadWindow(kWindow);
-    AuthenticateWindow->OnAction(kSubmit, [this] { AuthenticateSubmitAction(); });
-    AuthenticateWindow->OnAction(kCancel, [this] { AuthenticateCancelAction(); });
-    AuthenticateWindow->OnTextChanged([this](std::string_view field) { ControlTextDidChange(field); });
-    remainingTimeTitle_ = AuthenticateWindow->Text(kRemainingTitle);
-}
-
 void AppDelegate::DisplayAuthenticateWindow(bool firstStage, const std::string& prompt) {
-    LoadAuthenticateWindow();
+    if (LoadWindowOnce(
+            AuthenticateWindow,
+            kWindow,
+            {{kSubmit, &AppDelegate::AuthenticateSubmitAction}, {kCancel, &AppDelegate::AuthenticateCancelAction}})) {
+        remainingTimeTitle_ = AuthenticateWindow->Text(kRemainingTitle);
+    }
     auto& window = *AuthenticateWindow;
     TextInputMode = firstStage ? kModeFirstStage : kModeFinalStage;
     window.SetEnabled(kSubmit, false);
@@ -39,8 +33,7 @@ void AppDelegate::DisplayAuthenticateWindow(bool firstStage, const std::string& 
     DisplayRemainingTimeAuthenticateWindow = DriveAsksToShowRemainingTime();
     // The window is reused for the final stage after a first stage that hid the title.
     window.SetText(kRemainingTitle, DisplayRemainingTimeAuthenticateWindow ? remainingTimeTitle_ : "");
-    window.Center();
-    window.BringToFront();
+    ShowWindow(window);
 }
 
 // The remaining time is shown when the owner chose so (the hint byte) and auto-clear is on. A failed read
@@ -89,11 +82,11 @@ void AppDelegate::AuthenticateSubmitAction() {
         }
         return;
     }
-    HandleRefusedPassword(status);
+    HandleRefusedPassword();
 }
 
 // The drive tells why it refused through its sense data, which it has ready a moment after the request.
-void AppDelegate::HandleRefusedPassword(platform::RequestStatus status) {
+void AppDelegate::HandleRefusedPassword() {
     platform_.clock.SleepSeconds(1);
     tovak::DeviceStatusRecord record;
     const auto readStatus =
@@ -115,7 +108,7 @@ void AppDelegate::HandleRefusedPassword(platform::RequestStatus status) {
     }
     // Any other refusal is shown with its sense data, so that no failure passes silently; the owner may
     // try again.
-    ErrorMessageBox(status);
+    ShowCommandFailure(record);
 }
 
 void AppDelegate::AuthenticateCancelAction() {

@@ -32,6 +32,10 @@ void AppDelegate::ErrorMessageBox(platform::RequestStatus status) {
         ShowNotice(Text("IDS_COMMAND_FAIL"));
         return;
     }
+    ShowCommandFailure(record);
+}
+
+void AppDelegate::ShowCommandFailure(const tovak::DeviceStatusRecord& record) {
     ShowNotice(FormatText(Text("IDS_COMMAND_FAIL_WITH_SENSE_INFO"),
                           {std::to_string(record.SenseKey()),
                            std::to_string(record.SenseCode()),

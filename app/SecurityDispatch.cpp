@@ -9,9 +9,7 @@
 // application left.
 void AppDelegate::DispatchCurrentDrive() {
     if (!ProcessBySecurityState()) {
-        DisplaySelectTovakWindow();
-        SelectTovakWindow->Center();
-        SelectTovakWindow->BringToFront();
+        ShowSelectTovakWindow();
     }
 }
 

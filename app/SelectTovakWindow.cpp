@@ -10,18 +10,12 @@ constexpr std::string_view kCancel = "SelectTovakCancel";
 constexpr std::string_view kPermissionNote = "SelectTovakPermissionNote";
 }  // namespace
 
-void AppDelegate::LoadSelectTovakWindow() {
-    if (SelectTovakWindow) {
-        return;
-    }
-    SelectTovakWindow = platform_.toolkit.LoadWindow(kWindow);
-    SelectTovakWindow->OnAction(kUpdate, [this] { SelectTovakUpdateAction(); });
-    SelectTovakWindow->OnAction(kOk, [this] { SelectTovakOKAction(); });
-    SelectTovakWindow->OnAction(kCancel, [this] { SelectTovakCancelAction(); });
-}
-
 void AppDelegate::DisplaySelectTovakWindow() {
-    LoadSelectTovakWindow();
+    LoadWindowOnce(SelectTovakWindow,
+                   kWindow,
+                   {{kUpdate, &AppDelegate::SelectTovakUpdateAction},
+                    {kOk, &AppDelegate::SelectTovakOKAction},
+                    {kCancel, &AppDelegate::SelectTovakCancelAction}});
     auto& window = *SelectTovakWindow;
     window.ComboRemoveAll(kComboBox);
     if (Devices.DevCnt != 0) {
@@ -40,6 +34,11 @@ void AppDelegate::DisplaySelectTovakWindow() {
         window.SetText(kPermissionNote, Devices.PermissionDeniedCount > 0 ? Text("IDS_ERR_USB_PERMISSION") : "");
     }
     window.ComboSelect(kComboBox, 0);
+}
+
+void AppDelegate::ShowSelectTovakWindow() {
+    DisplaySelectTovakWindow();
+    ShowWindow(*SelectTovakWindow);
 }
 
 void AppDelegate::SelectTovakUpdateAction() {

@@ -20,9 +20,7 @@ void AppDelegate::ShowFirstWindow() {
         DispatchCurrentDrive();
         return;
     }
-    DisplaySelectTovakWindow();
-    SelectTovakWindow->Center();
-    SelectTovakWindow->BringToFront();
+    ShowSelectTovakWindow();
 }
 
 void AppDelegate::TerminateApplication() {

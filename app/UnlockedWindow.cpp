@@ -1,19 +1,12 @@
 #include "app/AppDelegate.h"
 
-void AppDelegate::LoadUnlockedWindow() {
-    if (UnlockedWindow) {
-        return;
-    }
-    UnlockedWindow = platform_.toolkit.LoadWindow("UnlockedWindow");
-    UnlockedWindow->OnAction("UnlockedOK", [this] { UnlockedOKAction(); });
-    UnlockedWindow->OnAction("UnlockedLogOff", [this] { UnlockedLogOffAction(); });
-    UnlockedWindow->OnAction("UnlockedSetup", [this] { UnlockedSetupAction(); });
-}
-
 void AppDelegate::DisplayUnlockedWindow() {
-    LoadUnlockedWindow();
-    UnlockedWindow->Center();
-    UnlockedWindow->BringToFront();
+    LoadWindowOnce(UnlockedWindow,
+                   "UnlockedWindow",
+                   {{"UnlockedOK", &AppDelegate::UnlockedOKAction},
+                    {"UnlockedLogOff", &AppDelegate::UnlockedLogOffAction},
+                    {"UnlockedSetup", &AppDelegate::UnlockedSetupAction}});
+    ShowWindow(*UnlockedWindow);
 }
 
 void AppDelegate::UnlockedOKAction() {

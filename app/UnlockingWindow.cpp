@@ -1,19 +1,12 @@
 #include "app/AppDelegate.h"
 
-void AppDelegate::LoadUnlockingWindow() {
-    if (UnlockingWindow) {
-        return;
-    }
-    UnlockingWindow = platform_.toolkit.LoadWindow("UnlockingWindow");
-    UnlockingWindow->OnAction("UnlockingCancel", [this] { UnlockingCancelAction(); });
-    UnlockingWindow->OnAction("UnlockingLogOff", [this] { UnlockingLogOffAction(); });
-    UnlockingWindow->OnAction("UnlockingSetup", [this] { UnlockingSetupAction(); });
-}
-
 void AppDelegate::DisplayUnlockingWindow() {
-    LoadUnlockingWindow();
-    UnlockingWindow->Center();
-    UnlockingWindow->BringToFront();
+    LoadWindowOnce(UnlockingWindow,
+                   "UnlockingWindow",
+                   {{"UnlockingCancel", &AppDelegate::UnlockingCancelAction},
+                    {"UnlockingLogOff", &AppDelegate::UnlockingLogOffAction},
+                    {"UnlockingSetup", &AppDelegate::UnlockingSetupAction}});
+    ShowWindow(*UnlockingWindow);
 }
 
 void AppDelegate::UnlockingCancelAction() {

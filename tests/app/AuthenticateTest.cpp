@@ -153,6 +153,9 @@ TEST_F(AuthenticateTest, AnyOtherRefusalIsShownWithItsSenseAndTheWindowStays) {
 
     EXPECT_THAT(world.AlertMessages(),
                 ElementsAre(FormatText(world.Text("IDS_COMMAND_FAIL_WITH_SENSE_INFO"), {"2", "4", "0"})));
+    // The sense data is read once, after the one-second pause.
+    EXPECT_EQ(AppWorld::Requests(drive).back(), kStatusRead);
+    EXPECT_EQ(AppWorld::Requests(drive).end()[-2].substr(0, 5), "40 B3");
     EXPECT_TRUE(Window().IsVisible());
     EXPECT_FALSE(world.Loop().QuitCalled());
 }
