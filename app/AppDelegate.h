@@ -132,6 +132,15 @@ public:
     // The command-failure notice for a status record already read.
     void ShowCommandFailure(const tovak::DeviceStatusRecord& record);
 
+    // Committing the main settings window, and its destructive buttons (SettingsCommit.cpp, SettingsChange.cpp,
+    // ClearAll.cpp).
+    void MainSettingsOKAction();
+    bool TovakInitializeSettings();
+    bool TovakChangeSettings();
+    void TovakSettingOKAction();
+    void MainSettingsClearAllAction();
+    void MainSettingsAutoClearEraseAction();
+
     // The drive's clock (ClockSync.cpp).
     platform::RequestStatus SetCurrentTime();
 
