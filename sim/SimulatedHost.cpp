@@ -333,7 +333,8 @@ std::filesystem::path SimulatedHost::MountPoint(const VolumeKey& volume) const {
     const auto self = begin + static_cast<std::ptrdiff_t>(volume.area);
     std::string name = volume.serial + " " + self->value_or("");
     if (std::find(begin, self, *self) != self) {
-        name += " " + std::to_string(volume.area + 1);
+        name += ' ';
+        name += std::to_string(volume.area + 1);
     }
     return VolumesFolder() / name;
 }

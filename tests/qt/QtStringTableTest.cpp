@@ -112,7 +112,7 @@ TEST_F(QtStringTableTest, FormatsCarryTheirPlaceholders) {
     for (const auto& [key, count] : formats) {
         const std::string text = texts_.Text(key);
         for (int placeholder = 1; placeholder <= 9; ++placeholder) {
-            const bool present = text.find("%" + std::to_string(placeholder)) != std::string::npos;
+            const bool present = text.find('%' + std::to_string(placeholder)) != std::string::npos;
             EXPECT_EQ(present, placeholder <= count) << key << " %" << placeholder;
         }
     }
