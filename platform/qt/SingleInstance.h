@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QLocalServer>
+#include <QLockFile>
+#include <QString>
+#include <memory>
+
+namespace platform {
+
+// Keeps one running copy of the program per user. The first copy holds a lock file and listens on a local
+// socket, both in the user's runtime folder; a later copy finds the socket, asks the first to come to the
+// front, and ends, so that two windows never work on one drive at once.
+class SingleInstance {
+public:
+    // `name` tells programs apart (the application id). `folder` holds the lock and the socket: the
+    // user's runtime folder, readable by that user only.
+    SingleInstance(const QString& name, const QString& folder);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // True when this is the first copy. Otherwise the first copy has been asked to come to the front (when
+    // it still answers) and this one should end.
+    bool IsFirst() const { return first_; }
+
+private:
+    bool AskRunningCopyToShow() const;
+    void Listen();
+
+    QString socketPath_;
+    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<QLocalServer> server_;
+    bool first_ = false;
+};
+
+// Brings the program's visible windows to the front: a second start asked for them.
+void RaiseVisibleWindows();
+
+}  // namespace platform
