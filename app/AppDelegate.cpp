@@ -9,23 +9,15 @@ AppDelegate::~AppDelegate() = default;
 void AppDelegate::ResetApplicationState() {
     Devices = DeviceTable{};
     AlwaysUseSelectTovakWindow = false;
-    AreaInfosViewData = AreaInfosView{};
     TextInputMode = 0;
     InitialSettingState = 0;
     ReservedAreaDiskNumber = 0;
-    InitialSetting = false;
-    SecureAreaAlreadyExist = false;
-    SecureAreaExist = false;
-    ChangePassword = false;
-    AreaSettingsPerformed = false;
     TimeStatusInvalid = false;
     DisplayRemainingTimeAuthenticateWindow = false;
-    AutoClearSettingsChanged = false;
-    AutoLogOffSettingsChanged = false;
-    ChangeRemainingTimeSetting = false;
-    AreaSettingsDiskCapacity = {};
+    Flags = SettingsFlags{};
+    Plan = AreaPlan{};
     PasswordSettingsParameters = PasswordSettings{};
-    StrEncryptionKey.clear();
+    StrEncryptionKey.Clear();
 }
 
 bool AppDelegate::LoadWindowOnce(std::unique_ptr<platform::Window>& slot,
@@ -36,7 +28,7 @@ bool AppDelegate::LoadWindowOnce(std::unique_ptr<platform::Window>& slot,
     }
     slot = platform_.toolkit.LoadWindow(name);
     for (const auto& [control, action] : actions) {
-        slot->OnAction(control, [this, action] { (this->*action)(); });
+        slot->OnAction(control, [this, method = action] { (this->*method)(); });
     }
     slot->OnTextChanged([this](std::string_view field) { ControlTextDidChange(field); });
     return true;

@@ -4,10 +4,13 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "device/DeviceRecords.h"
 #include "device/UsbDiscovery.h"
+#include "platform/BlockHolders.h"
+#include "digest/Secret.h"
 #include "platform/Clock.h"
 #include "platform/DeviceRegistry.h"
 #include "platform/DiskOperations.h"
@@ -29,25 +32,54 @@ struct PlatformServices {
     platform::DeviceRegistry& registry;
     platform::MountTable& mounts;
     platform::DiskOperations& disks;
+    platform::BlockHolders& holders;
 };
 
-struct PasswordSettings {
-    bool Use1stAnd2ndPassword = false;
-    std::string strCurrent1stPassword;
-    std::string strCurrent2ndPassword;
-    std::string strNew1stPassword;
-    std::string strNew2ndPassword;
-    std::int32_t NumberOfTrials = 0;
+// ---- Main settings window and its dialogs: the settings' state ----
+
+// What the owner has done to the setup during this run. Each flag is only ever set, never cleared.
+struct SettingsFlags {
+    bool InitialSetting = false;          // the drive has not been set up: the window runs a first setup
+    bool SecureAreaAlreadyExist = false;  // the drive had a secure area when the window was first shown
+    bool SecureAreaExist = false;         // the area plan now holds a secure area
+    bool ChangePassword = false;          // a password dialog was accepted
+    bool AreaSettingsPerformed = false;   // the area settings dialog was accepted
+    bool AutoClearSettingsChanged = false;
+    bool AutoLogOffSettingsChanged = false;
+    bool ChangeRemainingTimeSetting = false;
 };
 
 struct AreaViewRow {
     std::uint8_t type = 0;
-    std::uint64_t capacity = 0;
+    std::uint64_t capacity = 0;  // MB, or all ones for all sectors
 };
 
+// The rows of the area table view: one for every entry the area table holds.
 struct AreaInfosView {
     std::uint16_t areaCount = 0;
-    std::array<AreaViewRow, 4> areaData{};
+    std::array<AreaViewRow, tovak::AreaInfosRecord::kMaxEntries> areaData{};
+};
+
+// The drive's areas and the owner's plan for them.
+struct AreaPlan {
+    // The controller's copy of the drive's area table, in the drive's byte order; the area settings dialog
+    // rewrites its entries.
+    tovak::AreaInfosRecord AreaInfos;
+    AreaInfosView AreaInfosViewData;
+    // Usable sectors; for a first setup without the sectors kept back for the tool area.
+    std::uint64_t TotalSectorCount = 0;
+    // The capacities in MB that the area settings dialog starts from.
+    std::array<std::uint64_t, 3> AreaSettingsDiskCapacity{};
+};
+
+// The passwords chosen in the password dialogs, held until the commit turns them into password blocks.
+struct PasswordSettings {
+    bool Use1stAnd2ndPassword = false;
+    tovak::Secret strCurrent1stPassword;
+    tovak::Secret strCurrent2ndPassword;
+    tovak::Secret strNew1stPassword;
+    tovak::Secret strNew2ndPassword;
+    std::int32_t NumberOfTrials = 0;
 };
 
 // The application controller: owns every window and all application state for the whole run. Its methods
@@ -71,7 +103,8 @@ public:
     bool CopyApplicationFile(const std::string& source, const std::string& destination);
     void ReleaseLock(const std::string& path);
     bool IsAlreadyBooted(const std::string& path) const;
-    void ExecuteTempApp(const std::string& path);
+    // Returns false when the application could not be started.
+    bool ExecuteTempApp(const std::string& path);
 
     // Device selection (SelectTovakWindow.cpp).
     void DisplaySelectTovakWindow();
@@ -98,7 +131,7 @@ public:
     void AuthenticateSubmitAction();
     void AuthenticateCancelAction();
     // 1 to 32 characters, each with one byte in the password encoding.
-    static bool IsAcceptablePassword(const std::string& text);
+    static bool IsAcceptablePassword(std::string_view text);
 
     // Unlocked and unlocking windows, log-off (UnlockedWindow.cpp, UnlockingWindow.cpp, Logout.cpp).
     void DisplayUnlockedWindow();
@@ -109,6 +142,9 @@ public:
     void UnlockingLogOffAction();
     void UnlockingSetupAction();
     void Logout();
+    // "Lock and Quit": the log-off, whose every failure notice says that the drive is still unlocked, then
+    // the end of the run.
+    void LogOffAndQuit();
 
     // The current drive's disks and volumes (MediaAccess.cpp).
     // Refills g_BsdNameList with the current drive's media: all disks for 0, else that area's disk.
@@ -116,7 +152,9 @@ public:
     // Reads the area table into AreaInfos and gives the first secure area's disk number; false after a
     // failed read, which has been shown.
     bool GetSecureAreaDiskNumber(std::int32_t& number);
-    // Releases the volumes of the list; false after a failure, which has been shown.
+    // Releases the volumes of the list, and the encrypted containers and logical volumes built on them; false
+    // after a failure (a mount table that cannot be read included), which has been shown. Nothing may be sent
+    // to the drive after false.
     bool ReleaseVolumes(const std::vector<std::string>& bsdNames, bool eject);
     // Waits for the drive to be ready after its volumes were released; false after a failure, shown.
     bool SpinUpDrive();
@@ -141,32 +179,92 @@ public:
     void MainSettingsClearAllAction();
     void MainSettingsAutoClearEraseAction();
 
+    // The tool partition that a first setup rebuilds (TovakSettingWindow.cpp): erases the current drive's tool
+    // area disk, and copies the application onto its new volume. Each shows its failure; false then.
+    bool FormatDrive(const std::string& bsdName);
+    bool CopyToolFile(const std::string& bsdName);
+    // The periods as the main settings window shows them, in seconds, 0 when off (SettingsChange.cpp).
+    std::uint32_t ErasePeriodFromWindow() const;
+    std::uint16_t IdleLockPeriodFromWindow() const;
+    // Sends the erase period, then the idle-lock period; false after a failure, which has been shown.
+    bool SendPeriodsFromWindow();
+
     // The drive's clock (ClockSync.cpp).
     platform::RequestStatus SetCurrentTime();
+    void MainSettingsSetTimeAction();
+
+    // ---- Main settings window and its dialogs ----
+    // The window (MainSettingsWindow.cpp). Mode 0 is the first display, 1 the refresh after a new area plan;
+    // DisplayMainSettingsWindow is declared with the dispatch's windows above.
+    int NumberOfRowsInTableView() const;
+    // "ColumnIDDisk", "ColumnIDType" or "ColumnIDCapacity".
+    std::string TableViewObjectValue(std::string_view columnIdentifier, int row) const;
+    void MainSettingsCancelAction();
+
+    // Input rules (SettingsInput.cpp).
+    void MainSettingsTextDidChange();
+    void UpdateMainSettingsOKButton();
+    void UpdateMainSettingsOKButtonAtInitialization();
+    void UpdateMainSettingsOKButtonAtChanging();
+    // True when every character is a decimal digit, or a hexadecimal digit with `hexadecimal`; the empty
+    // text passes.
+    static bool NumericCheck(std::string_view text, bool hexadecimal);
+
+    // Area settings dialog (AreaSettingsWindow.cpp).
+    void MainSettingsAreaSettingsAction();
+    void AreaSettingsTextDidChange();
+    void UpdateAreaSettingsWindow();
+    void AreaSettingsDisk1SecureCheckBoxAction();
+    void AreaSettingsDisk2SecureCheckBoxAction();
+    void AreaSettingsDisk3SecureCheckBoxAction();
+    void AreaSettingsOKAction();
+    void AreaSettingsCancelAction();
+
+    // Encryption key (EncryptionKeyWindow.cpp).
+    void MainSettingsEncryptionKeyAuto();
+    void MainSettingsEncryptionKeyManual();
+    void MainSettingsEncryptionKeyAction();
+    void UpdateEncryptionKeyWindow();
+    void EncryptionKeyOKAction();
+    void EncryptionKeyCancelAction();
+
+    // Auto-clear, auto-log-off and the remaining-time box (TimedOptions.cpp).
+    void MainSettingsAutoClearEnabledAction();
+    void MainSettingsAutoClearDaysAction();
+    void MainSettingsAutoClearMinutesAction();
+    void MainSettingsAutoLogOffEnabledAction();
+    void MainSettingsShowRemainingTimeEnabledAction();
+    void UpdateCheckBoxShowRemainingTime();
+    // Stores the remaining-time box on the drive; called after a successful commit.
+    void UpdateUserDefaultsShowRemainingTime();
+
+    // Password dialogs (PasswordSettingsWindow.cpp, PasswordChangeWindow.cpp).
+    void MainSettingsPasswordSettingsAction();
+    void DisplayPasswordSettingsWindow();
+    void UpdatePasswordSettingsWindow();
+    void PasswordSettingsUse1stAction();
+    void PasswordSettingsUse1stAnd2ndAction();
+    void PasswordSettingsOKAction();
+    void PasswordSettingsCancelAction();
+    void DisplayPasswordChangeWindow();
+    void UpdatePasswordChangeWindow();
+    void PasswordChangeOKAction();
+    void PasswordChangeCancelAction();
 
     // Application state.
     DeviceTable Devices;
     bool AlwaysUseSelectTovakWindow = false;
-    tovak::AreaInfosRecord AreaInfos;
-    AreaInfosView AreaInfosViewData;
-    std::uint64_t TotalSectorCount = 0;
-    bool InitialSetting = false;
-    bool SecureAreaAlreadyExist = false;
-    bool SecureAreaExist = false;
-    bool ChangePassword = false;
-    bool AreaSettingsPerformed = false;
     bool TimeStatusInvalid = false;
     bool DisplayRemainingTimeAuthenticateWindow = false;
-    bool AutoClearSettingsChanged = false;
-    bool AutoLogOffSettingsChanged = false;
-    bool ChangeRemainingTimeSetting = false;
-    std::string StrEncryptionKey;
-    PasswordSettings PasswordSettingsParameters;
     std::uint8_t TextInputMode = 0;
+    // The setup being made or changed in the main settings window.
+    SettingsFlags Flags;
+    AreaPlan Plan;
+    PasswordSettings PasswordSettingsParameters;
+    tovak::Secret StrEncryptionKey;  // the hand-typed key, hexadecimal digits
     std::uint8_t InitialSettingState = 0;
     std::uint8_t ReservedAreaDiskNumber = 0;
     std::int32_t WaitCount = 0;
-    std::array<std::uint64_t, 3> AreaSettingsDiskCapacity{};
 
     // Windows, loaded when first shown.
     std::unique_ptr<platform::Window> SelectTovakWindow;
@@ -174,6 +272,11 @@ public:
     std::unique_ptr<platform::Window> UnlockedWindow;
     std::unique_ptr<platform::Window> UnlockingWindow;
     std::unique_ptr<platform::Window> MainSettingsWindow;
+    std::unique_ptr<platform::Window> TovakSettingWindow;
+    std::unique_ptr<platform::Window> AreaSettingsWindow;
+    std::unique_ptr<platform::Window> EncryptionKeyWindow;
+    std::unique_ptr<platform::Window> PasswordSettingsWindow;
+    std::unique_ptr<platform::Window> PasswordChangeWindow;
 
 protected:
     PlatformServices platform_;
@@ -181,6 +284,7 @@ protected:
 private:
     void ResetApplicationState();
     bool StartedFromRemovableVolume() const;
+    bool IsCopyableBundle(const std::string& bundle) const;
     void RelaunchFromLocalCopy();
     void ShowFirstWindow();
     // A button of a window and the controller's action for it.
@@ -199,9 +303,64 @@ private:
     bool HandleFullLock();
     bool DriveAsksToShowRemainingTime();
     void HandleRefusedPassword();
+    tovak::Secret TypedPassword() const;
     void ShowComputerClock();
     void ShowDriveClock();
 
+    // Main settings window and its dialogs.
+    class AreaTableSource;
+    // What a pass over the area table found.
+    struct AreaScan {
+        std::uint64_t freeSectors = 0;
+        bool newlySecure = false;  // the plan holds a secure area for the first time
+    };
+    void LoadMainSettingsWindow();
+    bool ReadAreaTableOnFirstDisplay();
+    AreaScan RebuildAreaInfosViewData(bool firstDisplay);
+    void DisableSecureAreaOptions();
+    void EnableNewSecureAreaOptions();
+    bool ShowExistingSetupOptions(const tovak::DeviceStatusRecord& status);
+    void RebuildAreaEntries();
+    void KeepSecureBoxExclusive(int disk);
+    std::unique_ptr<platform::TableSource> areaTableSource_;
+
+    // The change and the destructive buttons (SettingsChange.cpp, ClearAll.cpp).
+    bool SendChangedPasswords();
+    // Sends one password-setting block of a change; a refusal is shown, with the message key for a wrong
+    // current password.
+    bool SendPasswordForm(const tovak::PasswordSettingBlock& block,
+                          std::uint16_t length,
+                          std::string_view refusedMessageKey);
+    void ShowPasswordFormRefusal(std::string_view wrongPasswordMessageKey);
+    bool ReleaseEveryVolumeOfTheDrive();
+    bool ResetAfterRefusal();
+    bool ReadStatusRecord(tovak::DeviceStatusRecord& record);
+    // True for success; otherwise shows the command-failure notice.
+    bool RequestSucceeded(platform::RequestStatus status);
+
+    // The first setup (SettingsCommit.cpp) and the work after it (TovakSettingWindow.cpp).
+    static constexpr std::int32_t kReconnectWaitTicks = 60;
+    bool ReleaseDriveVolumes();
+    bool EncryptionKeyReady();
+    bool SendAreaPlan(const tovak::AreaInfosRecord& plan);
+    bool SendEncryptionInfo();
+    bool SendFirstPasswords();
+    bool SendPasswordBlock(std::uint8_t flags,
+                           std::uint8_t trials,
+                           std::string_view first,
+                           std::optional<std::string_view> second);
+    void ShowTovakSettingWindow();
+    // From the commit's success until the tool partition is done with: the owner may not quit.
+    bool InitialSettingUnderWay() const;
+    void ShowSettingProgress();
+    void AdvanceInitialSetting();
+    void WaitForDriveToReturn();
+    void WaitForToolAreaDisk();
+    void RebuildToolPartition();
+    bool rebuildingToolPartition_ = false;
+
     // The remaining-time label as the window description gives it, kept to restore it.
     std::string remainingTimeTitle_;
+    // Said after every notice while set: what a failure of the flow under way leaves behind.
+    std::string noticeAddendum_;
 };

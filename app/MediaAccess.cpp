@@ -5,19 +5,45 @@
 #include "device/TOVAKctrl.h"
 #include "disk/VolumeRelease.h"
 
+namespace {
+
+// What the detail line of the unmount notice gives as the reason: the disk service's own words, or ours.
+std::string ReleaseFailureReason(const AppDelegate& app, const disk::ReleaseFailure& failure) {
+    switch (failure.cause) {
+        case disk::ReleaseFailure::Cause::kMountTableUnreadable:
+            return app.Text("IDS_ERR_UNMOUNT_MOUNTS_UNREADABLE");
+        case disk::ReleaseFailure::Cause::kHoldersUnreadable:
+            return app.Text("IDS_ERR_UNMOUNT_HOLDERS_UNREADABLE");
+        case disk::ReleaseFailure::Cause::kDiskService:
+            break;
+    }
+    return failure.result.errorMessage.empty() ? failure.result.errorName : failure.result.errorMessage;
+}
+
+}  // namespace
+
+// The drive's disks are those below the USB device that is open, found by where it hangs on the bus.
 bool AppDelegate::GetBsdNameList(std::uint8_t diskNumber) {
     const auto index = Devices.SelectedTovakIndex;
-    return ::GetBsdNameList(
-        platform_.registry, build::kVendorId, Devices.FoundPid[index], Devices.UsbSerial[index], diskNumber);
+    const platform::UsbDevice* open =
+        Devices.CurrentUsbIntf ? Devices.CurrentUsbIntf.get() : Devices.UsbIntf[index].get();
+    const platform::UsbLocation location = open != nullptr ? open->Location() : platform::UsbLocation{};
+    return ::GetBsdNameList(platform_.registry,
+                            build::kVendorId,
+                            Devices.FoundPid[index],
+                            Devices.UsbSerial[index],
+                            location,
+                            diskNumber);
 }
 
 bool AppDelegate::GetSecureAreaDiskNumber(std::int32_t& number) {
-    const auto status = XDEV07_GetAreaInfos(Devices.CurrentUsbIntf.get(), AreaInfos.bytes.data(), AreaInfos.kLength);
+    const auto status =
+        XDEV07_GetAreaInfos(Devices.CurrentUsbIntf.get(), Plan.AreaInfos.bytes.data(), Plan.AreaInfos.kLength);
     if (status != platform::kStatusSuccess) {
         ErrorMessageBox(status);
         return false;
     }
-    disk::FindSecureAreaDiskNumber(AreaInfos, number);
+    disk::FindSecureAreaDiskNumber(Plan.AreaInfos, number);
     return true;
 }
 
@@ -25,13 +51,12 @@ bool AppDelegate::GetSecureAreaDiskNumber(std::int32_t& number) {
 // close what holds it and try again.
 bool AppDelegate::ReleaseVolumes(const std::vector<std::string>& bsdNames, bool eject) {
     disk::ReleaseFailure failure;
-    if (disk::UnmountVolume(bsdNames, eject, platform_.mounts, platform_.disks, &failure)) {
+    if (disk::UnmountVolume(bsdNames, eject, platform_.mounts, platform_.holders, platform_.disks, &failure)) {
         return true;
     }
-    const std::string reason =
-        failure.result.errorMessage.empty() ? failure.result.errorName : failure.result.errorMessage;
-    ShowNotice(Text("IDS_ERR_UNMOUNT") + "\n\n" +
-               FormatText(Text("IDS_ERR_UNMOUNT_DETAIL"), {"/dev/" + failure.bsdName, reason}));
+    const std::string detail =
+        FormatText(Text("IDS_ERR_UNMOUNT_DETAIL"), {"/dev/" + failure.bsdName, ReleaseFailureReason(*this, failure)});
+    ShowNotice(Text("IDS_ERR_UNMOUNT") + "\n\n" + detail);
     return false;
 }
 

@@ -20,8 +20,8 @@
         <translation>Enter the password of the drive:</translation>
     </message>
     <message id="IDS_ENTER_2ND_PASSWORD">
-        <source>Enter the second password of the drive:</source>
-        <translation>Enter the second password of the drive:</translation>
+        <source>Enter the second password of the drive. Each wrong try uses up one of its limited trials; when none is left, the drive erases its key and the data in its secure area is lost for good:</source>
+        <translation>Enter the second password of the drive. Each wrong try uses up one of its limited trials; when none is left, the drive erases its key and the data in its secure area is lost for good:</translation>
     </message>
     <message id="IDS_FULLLOCK_TIME_STATUS_INVALID">
         <source>The drive is fully locked and its clock is not set, so it cannot tell how much time remains.
@@ -146,12 +146,12 @@ To: %2</translation>
         <translation>You chose to enter the encryption key yourself, but no key has been entered yet.</translation>
     </message>
     <message id="IDS_ERR_CURRENT_1ST_PASSWORD_INVALID">
-        <source>The drive did not accept the current password. Nothing has been changed.</source>
-        <translation>The drive did not accept the current password. Nothing has been changed.</translation>
+        <source>The drive did not accept the current password, so the password has not been changed, and neither have the auto-clear and auto-log-off settings. Check the current password and try again.</source>
+        <translation>The drive did not accept the current password, so the password has not been changed, and neither have the auto-clear and auto-log-off settings. Check the current password and try again.</translation>
     </message>
     <message id="IDS_ERR_CURRENT_2ND_PASSWORD_INVALID">
-        <source>The drive did not accept the current second password. Nothing has been changed.</source>
-        <translation>The drive did not accept the current second password. Nothing has been changed.</translation>
+        <source>The drive did not accept the current second password, so neither password has been changed, and neither have the auto-clear and auto-log-off settings. Check the current second password and try again.</source>
+        <translation>The drive did not accept the current second password, so neither password has been changed, and neither have the auto-clear and auto-log-off settings. Check the current second password and try again.</translation>
     </message>
     <message id="IDS_CLEAR_ALL_CONFIRM">
         <source>Clear the drive completely?
@@ -240,6 +240,226 @@ Everything stored in the secure area will be lost for good.</translation>
     <message id="IDS_BUTTON_LEAVE_UNLOCKED">
         <source>Leave Unlocked and Quit</source>
         <translation>Leave Unlocked and Quit</translation>
+    </message>
+    <message id="IDS_ERR_MEDIA_SCAN">
+        <source>The drive's disks could not be found among the devices of this computer, so its volumes could not be checked and released. The drive was not logged off.</source>
+        <translation>The drive's disks could not be found among the devices of this computer, so its volumes could not be checked and released. The drive was not logged off.</translation>
+    </message>
+    <message id="IDS_ERR_AUTHENTICATE_2ND_FAILED">
+        <source>The drive did not accept this second password, and the try has used up one of its limited trials. When none is left, the drive erases its key and the data in its secure area is lost for good. Check the password before you try again.</source>
+        <translation>The drive did not accept this second password, and the try has used up one of its limited trials. When none is left, the drive erases its key and the data in its secure area is lost for good. Check the password before you try again.</translation>
+    </message>
+    <message id="IDS_ERR_RELAUNCH_LAUNCH">
+        <source>The copy of the application in %1 could not be started. Start it from there yourself.</source>
+        <translation>The copy of the application in %1 could not be started. Start it from there yourself.</translation>
+    </message>
+    <message id="IDS_ERR_RELAUNCH_NOT_BUNDLE">
+        <source>This application was started from a removable volume (%1), but not from its own application folder, so it cannot move itself to this computer. Start it from the bin folder of the application folder on the volume, or copy that folder to this computer and start it there.</source>
+        <translation>This application was started from a removable volume (%1), but not from its own application folder, so it cannot move itself to this computer. Start it from the bin folder of the application folder on the volume, or copy that folder to this computer and start it there.</translation>
+    </message>
+    <message id="IDS_ERR_TOVAK_REMOVED">
+        <source>The drive was removed. Plug it in again and choose it to go on.</source>
+        <translation>The drive was removed. Plug it in again and choose it to go on.</translation>
+    </message>
+    <message id="IDS_MAIN_SETTINGS_TITLE">
+        <source>Drive Settings</source>
+        <translation>Drive Settings</translation>
+    </message>
+    <message id="IDS_LABEL_DRIVE">
+        <source>&amp;Drive:</source>
+        <translation>&amp;Drive:</translation>
+    </message>
+    <message id="IDS_LABEL_COMPUTER_TIME">
+        <source>Computer clock:</source>
+        <translation>Computer clock:</translation>
+    </message>
+    <message id="IDS_LABEL_AREAS">
+        <source>A&amp;reas of the drive:</source>
+        <translation>A&amp;reas of the drive:</translation>
+    </message>
+    <message id="IDS_COLUMN_DISK">
+        <source>Disk</source>
+        <translation>Disk</translation>
+    </message>
+    <message id="IDS_COLUMN_TYPE">
+        <source>Type</source>
+        <translation>Type</translation>
+    </message>
+    <message id="IDS_COLUMN_CAPACITY">
+        <source>Capacity</source>
+        <translation>Capacity</translation>
+    </message>
+    <message id="IDS_BUTTON_AREA_SETTINGS">
+        <source>&amp;Areas…</source>
+        <translation>&amp;Areas…</translation>
+    </message>
+    <message id="IDS_BUTTON_PASSWORD_SETTINGS">
+        <source>&amp;Passwords…</source>
+        <translation>&amp;Passwords…</translation>
+    </message>
+    <message id="IDS_LABEL_ENCRYPTION_KEY">
+        <source>Encryption key:</source>
+        <translation>Encryption key:</translation>
+    </message>
+    <message id="IDS_RADIO_KEY_AUTO">
+        <source>&amp;Made by the drive</source>
+        <translation>&amp;Made by the drive</translation>
+    </message>
+    <message id="IDS_RADIO_KEY_MANUAL">
+        <source>&amp;Typed by hand</source>
+        <translation>&amp;Typed by hand</translation>
+    </message>
+    <message id="IDS_BUTTON_ENCRYPTION_KEY">
+        <source>&amp;Key…</source>
+        <translation>&amp;Key…</translation>
+    </message>
+    <message id="IDS_CHECK_AUTO_CLEAR">
+        <source>Erase the key when a period has passed (auto-&amp;clear)</source>
+        <translation>Erase the key when a period has passed (auto-&amp;clear)</translation>
+    </message>
+    <message id="IDS_BUTTON_ERASE_KEY">
+        <source>&amp;Erase Key Now…</source>
+        <translation>&amp;Erase Key Now…</translation>
+    </message>
+    <message id="IDS_LABEL_AUTO_CLEAR_PERIOD">
+        <source>Erase &amp;after:</source>
+        <translation>Erase &amp;after:</translation>
+    </message>
+    <message id="IDS_CHECK_AUTO_LOG_OFF">
+        <source>Lock the secure area when idle (auto-&amp;log-off)</source>
+        <translation>Lock the secure area when idle (auto-&amp;log-off)</translation>
+    </message>
+    <message id="IDS_LABEL_AUTO_LOG_OFF_PERIOD">
+        <source>&amp;Idle for:</source>
+        <translation>&amp;Idle for:</translation>
+    </message>
+    <message id="IDS_CHECK_SHOW_REMAINING_TIME">
+        <source>&amp;Show the time left before the key is erased</source>
+        <translation>&amp;Show the time left before the key is erased</translation>
+    </message>
+    <message id="IDS_BUTTON_SET_TIME">
+        <source>Set Drive &amp;Clock</source>
+        <translation>Set Drive &amp;Clock</translation>
+    </message>
+    <message id="IDS_BUTTON_CLEAR_ALL">
+        <source>Clear &amp;All…</source>
+        <translation>Clear &amp;All…</translation>
+    </message>
+    <message id="IDS_AREA_SETTINGS_TITLE">
+        <source>Areas</source>
+        <translation>Areas</translation>
+    </message>
+    <message id="IDS_LABEL_DISK1_CAPACITY">
+        <source>Disk &amp;1 (MB):</source>
+        <translation>Disk &amp;1 (MB):</translation>
+    </message>
+    <message id="IDS_LABEL_DISK2_CAPACITY">
+        <source>Disk &amp;2 (MB):</source>
+        <translation>Disk &amp;2 (MB):</translation>
+    </message>
+    <message id="IDS_LABEL_DISK3_CAPACITY">
+        <source>Disk &amp;3 (MB):</source>
+        <translation>Disk &amp;3 (MB):</translation>
+    </message>
+    <message id="IDS_CHECK_DISK1_SECURE">
+        <source>Disk 1 is the secure area</source>
+        <translation>Disk 1 is the secure area</translation>
+    </message>
+    <message id="IDS_CHECK_DISK2_SECURE">
+        <source>Disk 2 is the secure area</source>
+        <translation>Disk 2 is the secure area</translation>
+    </message>
+    <message id="IDS_CHECK_DISK3_SECURE">
+        <source>Disk 3 is the secure area</source>
+        <translation>Disk 3 is the secure area</translation>
+    </message>
+    <message id="IDS_ENCRYPTION_KEY_TITLE">
+        <source>Encryption Key</source>
+        <translation>Encryption Key</translation>
+    </message>
+    <message id="IDS_LABEL_ENCRYPTION_KEY_TEXT">
+        <source>&amp;Key, 2 to 128 hexadecimal digits (an even number):</source>
+        <translation>&amp;Key, 2 to 128 hexadecimal digits (an even number):</translation>
+    </message>
+    <message id="IDS_PASSWORD_SETTINGS_TITLE">
+        <source>Passwords</source>
+        <translation>Passwords</translation>
+    </message>
+    <message id="IDS_PASSWORD_CHANGE_TITLE">
+        <source>Change Passwords</source>
+        <translation>Change Passwords</translation>
+    </message>
+    <message id="IDS_RADIO_1ST_PASSWORD_ONLY">
+        <source>&amp;One password</source>
+        <translation>&amp;One password</translation>
+    </message>
+    <message id="IDS_RADIO_1ST_AND_2ND_PASSWORD">
+        <source>&amp;Two passwords</source>
+        <translation>&amp;Two passwords</translation>
+    </message>
+    <message id="IDS_LABEL_CURRENT_1ST_PASSWORD">
+        <source>C&amp;urrent first password:</source>
+        <translation>C&amp;urrent first password:</translation>
+    </message>
+    <message id="IDS_LABEL_CURRENT_2ND_PASSWORD">
+        <source>Cu&amp;rrent second password:</source>
+        <translation>Cu&amp;rrent second password:</translation>
+    </message>
+    <message id="IDS_LABEL_NEW_1ST_PASSWORD">
+        <source>&amp;First password:</source>
+        <translation>&amp;First password:</translation>
+    </message>
+    <message id="IDS_LABEL_AGAIN_1ST_PASSWORD">
+        <source>First password &amp;again:</source>
+        <translation>First password &amp;again:</translation>
+    </message>
+    <message id="IDS_LABEL_NEW_2ND_PASSWORD">
+        <source>&amp;Second password:</source>
+        <translation>&amp;Second password:</translation>
+    </message>
+    <message id="IDS_LABEL_AGAIN_2ND_PASSWORD">
+        <source>Second password a&amp;gain:</source>
+        <translation>Second password a&amp;gain:</translation>
+    </message>
+    <message id="IDS_LABEL_NUMBER_OF_TRIALS">
+        <source>T&amp;ries allowed for the second password (1 to 99):</source>
+        <translation>T&amp;ries allowed for the second password (1 to 99):</translation>
+    </message>
+    <message id="IDS_ERR_UNMOUNT_MOUNTS_UNREADABLE">
+        <source>the computer's list of mounted volumes could not be read, so it is not known whether the drive is still in use</source>
+        <translation>the computer's list of mounted volumes could not be read, so it is not known whether the drive is still in use</translation>
+    </message>
+    <message id="IDS_ERR_UNMOUNT_HOLDERS_UNREADABLE">
+        <source>the computer could not tell which encrypted containers or logical volumes use it</source>
+        <translation>the computer could not tell which encrypted containers or logical volumes use it</translation>
+    </message>
+    <message id="IDS_ERR_CURRENT_1ST_PASSWORD_INVALID_2ND_SET">
+        <source>The drive did not accept the current first password, so the first password has not been changed, and neither have the auto-clear and auto-log-off settings. The new second password and its number of trials, however, are already set on the drive: from now on the second password is the new one. To try again, enter the new second password as the current second password, and check the current first password.</source>
+        <translation>The drive did not accept the current first password, so the first password has not been changed, and neither have the auto-clear and auto-log-off settings. The new second password and its number of trials, however, are already set on the drive: from now on the second password is the new one. To try again, enter the new second password as the current second password, and check the current first password.</translation>
+    </message>
+    <message id="IDS_ERR_LOGOFF_STILL_UNLOCKED">
+        <source>The drive has not been locked: it is still unlocked, and its secure area is still open on this computer.</source>
+        <translation>The drive has not been locked: it is still unlocked, and its secure area is still open on this computer.</translation>
+    </message>
+    <message id="IDS_ERR_MEDIA_SCAN_NOT_CLEARED">
+        <source>The drive's disks could not be found among the devices of this computer, so its volumes could not be checked and released. Nothing has been sent to the drive; it has not been cleared.</source>
+        <translation>The drive's disks could not be found among the devices of this computer, so its volumes could not be checked and released. Nothing has been sent to the drive; it has not been cleared.</translation>
+    </message>
+    <message id="IDS_ERR_FORMAT_DETAIL">
+        <source>%1 could not be formatted: %2
+
+The drive's new settings are in force; only the tool volume with the utility is missing.</source>
+        <translation>%1 could not be formatted: %2
+
+The drive's new settings are in force; only the tool volume with the utility is missing.</translation>
+    </message>
+    <message id="IDS_ERR_PASSWORD_UNUSABLE">
+        <source>A password contains a character that cannot be used on the drive. Nothing more has been written to the drive; choose the passwords again.</source>
+        <translation>A password contains a character that cannot be used on the drive. Nothing more has been written to the drive; choose the passwords again.</translation>
+    </message>
+    <message id="IDS_ERR_DRIVE_TIMEOUT">
+        <source>The drive did not answer in time. What was asked of it may have taken effect or not: check the drive's state (unplug it, plug it in again and open the utility) before you go on.</source>
+        <translation>The drive did not answer in time. What was asked of it may have taken effect or not: check the drive's state (unplug it, plug it in again and open the utility) before you go on.</translation>
     </message>
 </context>
 </TS>

@@ -1,0 +1,50 @@
+#include "app/AppDelegate.h"
+#include "app/SecretFields.h"
+#include "app/SettingsOutlets.h"
+
+namespace {
+// 1 to 64 key bytes, two hexadecimal digits each.
+constexpr std::size_t kMaxKeyDigits = 128;
+}  // namespace
+
+void AppDelegate::MainSettingsEncryptionKeyAuto() {
+    MainSettingsWindow->SetEnabled(outlets::EncryptionKeyButton, false);
+}
+
+void AppDelegate::MainSettingsEncryptionKeyManual() {
+    MainSettingsWindow->SetEnabled(outlets::EncryptionKeyButton, true);
+}
+
+void AppDelegate::MainSettingsEncryptionKeyAction() {
+    LoadWindowOnce(EncryptionKeyWindow,
+                   outlets::EncryptionKeyWindow,
+                   {{outlets::EncryptionKeyOKButton, &AppDelegate::EncryptionKeyOKAction},
+                    {outlets::EncryptionKeyCancelButton, &AppDelegate::EncryptionKeyCancelAction}});
+    auto& window = *EncryptionKeyWindow;
+    TextInputMode = text_input::kEncryptionKey;
+    SetSecretText(window, outlets::EncryptionKeyText, StrEncryptionKey);
+    UpdateEncryptionKeyWindow();
+    if (window.RunModal() == platform::kModalOk) {
+        StrEncryptionKey = TakeSecretText(window, outlets::EncryptionKeyText);
+    }
+    // The key is kept by the controller only; the next opening puts it back.
+    window.SetText(outlets::EncryptionKeyText, "");
+    TextInputMode = text_input::kMainSettings;
+    window.Close();
+}
+
+void AppDelegate::UpdateEncryptionKeyWindow() {
+    const tovak::Secret key = TakeSecretText(*EncryptionKeyWindow, outlets::EncryptionKeyText);
+    const std::size_t digits = key.Size();
+    EncryptionKeyWindow->SetEnabled(
+        outlets::EncryptionKeyOKButton,
+        digits >= 1 && digits <= kMaxKeyDigits && digits % 2 == 0 && NumericCheck(key.Text(), true));
+}
+
+void AppDelegate::EncryptionKeyOKAction() {
+    EncryptionKeyWindow->StopModal(platform::kModalOk);
+}
+
+void AppDelegate::EncryptionKeyCancelAction() {
+    EncryptionKeyWindow->StopModal(platform::kModalCancel);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "digest/Secret.h"
+#include "platform/Toolkit.h"
+
+// Moving a secret between the controller and a window's field, without leaving a copy behind.
+
+inline void SetSecretText(platform::Window& window, std::string_view field, const tovak::Secret& secret) {
+    std::string text(secret.Text());
+    window.SetText(field, text);
+    tovak::WipeString(text);
+}
+
+inline tovak::Secret TakeSecretText(const platform::Window& window, std::string_view field) {
+    std::string text = window.Text(field);
+    return tovak::Secret::TakeText(text);
+}
