@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <iterator>
 
-// On x86-64 the expansion and the rounds use the processor's SHA extensions when it has them; a build with
+// On x86-64 the compression uses the processor's SHA extensions when it has them; a build with
 // TOVAK_SHA256_PORTABLE_ONLY defined keeps to the portable code everywhere.
 #if defined(__x86_64__) && !defined(TOVAK_SHA256_PORTABLE_ONLY)
 #define TOVAK_SHA256_SHA_EXTENSIONS 1
@@ -36,8 +37,13 @@ constexpr std::uint32_t kInitialHash[8] = {
 };
 // clang-format on
 
+constexpr int kBlockWords = 16;
+constexpr int kRounds = 64;
 constexpr int kLengthWordsStart = 14;  // words 14 and 15 of the last block carry the bit count
 constexpr int kLastLengthFreeByte = 56;
+
+// Where a block's sixteen words come from: the caller's bytes, read big-endian, or the words of m_W.
+enum class Source { kBytes, kWords };
 
 constexpr std::uint32_t SmallSigma0(std::uint32_t x) {
     return std::rotr(x, 7) ^ std::rotr(x, 18) ^ (x >> 3);
@@ -82,15 +88,72 @@ inline void Round(std::uint32_t a,
 }
 
 inline std::uint32_t LoadBigEndian(const std::uint8_t* bytes) {
-    return (static_cast<std::uint32_t>(bytes[0]) << 24) | (static_cast<std::uint32_t>(bytes[1]) << 16) |
-           (static_cast<std::uint32_t>(bytes[2]) << 8) | static_cast<std::uint32_t>(bytes[3]);
+    std::uint32_t word = 0;
+    std::memcpy(&word, bytes, sizeof word);
+    return std::endian::native == std::endian::big ? word : __builtin_bswap32(word);
 }
 
 inline void StoreBigEndian(std::uint32_t word, std::uint8_t* bytes) {
-    bytes[0] = static_cast<std::uint8_t>(word >> 24);
-    bytes[1] = static_cast<std::uint8_t>(word >> 16);
-    bytes[2] = static_cast<std::uint8_t>(word >> 8);
-    bytes[3] = static_cast<std::uint8_t>(word);
+    const std::uint32_t stored = std::endian::native == std::endian::big ? word : __builtin_bswap32(word);
+    std::memcpy(bytes, &stored, sizeof stored);
+}
+
+// Overwrites words that held message bytes, with word-wide stores that the optimiser keeps: like
+// tovak::SecureWipe, which goes byte by byte and would take a sixth of the time of a short message's hash.
+void WipeWords(std::uint32_t* words, std::size_t count) {
+    volatile std::uint32_t* target = words;
+    for (std::size_t i = 0; i < count; ++i) {
+        target[i] = 0;
+    }
+}
+
+// Word t of the message schedule, for t taken in increasing order: the first sixteen are the block's own,
+// each later one replaces, in the sixteen-word window, the word sixteen back that it is derived from.
+inline std::uint32_t ScheduleWord(std::uint32_t* window, int t) {
+    if (t >= kBlockWords) {
+        window[t & 15] += SmallSigma1(window[(t - 2) & 15]) + window[(t - 7) & 15] + SmallSigma0(window[(t - 15) & 15]);
+    }
+    return window[t & 15];
+}
+
+// Runs the 64 rounds over the block in `window` and adds the result into `hash`, deriving each schedule
+// word just before its round; the window is left holding schedule words 48-63. One copy of the unrolled
+// rounds serves both sources, so that hashing a short message keeps to one stretch of code.
+[[gnu::noinline]] void PortableRounds(std::uint32_t* hash, std::uint32_t* window) {
+    std::uint32_t a = hash[0], b = hash[1], c = hash[2], d = hash[3];
+    std::uint32_t e = hash[4], f = hash[5], g = hash[6], h = hash[7];
+#pragma GCC unroll 8
+    for (int t = 0; t < kRounds; t += 8) {
+        Round(a, b, c, d, e, f, g, h, dwK256[t] + ScheduleWord(window, t));
+        Round(h, a, b, c, d, e, f, g, dwK256[t + 1] + ScheduleWord(window, t + 1));
+        Round(g, h, a, b, c, d, e, f, dwK256[t + 2] + ScheduleWord(window, t + 2));
+        Round(f, g, h, a, b, c, d, e, dwK256[t + 3] + ScheduleWord(window, t + 3));
+        Round(e, f, g, h, a, b, c, d, dwK256[t + 4] + ScheduleWord(window, t + 4));
+        Round(d, e, f, g, h, a, b, c, dwK256[t + 5] + ScheduleWord(window, t + 5));
+        Round(c, d, e, f, g, h, a, b, dwK256[t + 6] + ScheduleWord(window, t + 6));
+        Round(b, c, d, e, f, g, h, a, dwK256[t + 7] + ScheduleWord(window, t + 7));
+    }
+    hash[0] += a;
+    hash[1] += b;
+    hash[2] += c;
+    hash[3] += d;
+    hash[4] += e;
+    hash[5] += f;
+    hash[6] += g;
+    hash[7] += h;
+}
+
+// Compresses `blocks` consecutive blocks of bytes into `hash`, each read into a window of sixteen words,
+// which is wiped once at the end.
+void CompressBytesPortable(std::uint32_t* hash, const std::uint8_t* data, std::size_t blocks) {
+    std::uint32_t window[kBlockWords];
+    for (std::size_t block = 0; block < blocks; ++block) {
+        for (int t = 0; t < kBlockWords; ++t) {
+            window[t] = LoadBigEndian(data + 64 * block + 4 * t);
+        }
+        PortableRounds(hash, window);
+    }
+    WipeWords(window, kBlockWords);
 }
 
 #if TOVAK_SHA256_SHA_EXTENSIONS
@@ -112,38 +175,53 @@ void StoreWords(std::uint32_t* words, __m128i value) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(words), value);
 }
 
-// Words 16-63 four at a time: msg1 adds sigma0 of the words 15 back, msg2 adds sigma1 of the words 2 back.
-[[gnu::target("sha,ssse3")]] void ExpandWithShaExtensions(std::uint32_t* w) {
-    __m128i back16 = LoadWords(w), back12 = LoadWords(w + 4), back8 = LoadWords(w + 8), back4 = LoadWords(w + 12);
-    for (int t = 16; t < 64; t += 4) {
-        __m128i next = _mm_sha256msg1_epu32(back16, back12);
-        next = _mm_add_epi32(next, _mm_alignr_epi8(back4, back8, 4));  // the words 7 back
-        next = _mm_sha256msg2_epu32(next, back4);
-        StoreWords(w + t, next);
-        back16 = back12;
-        back12 = back8;
-        back8 = back4;
-        back4 = next;
+// Words 4k .. 4k+3 of a block, in the instructions' lane order (word 4k in the lowest lane).
+template <Source kSource>
+[[gnu::target("sha,sse4.1,ssse3")]] __m128i LoadQuarter(const void* block, int k) {
+    if constexpr (kSource == Source::kBytes) {
+        const __m128i bigEndianWords = _mm_set_epi64x(0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
+        const auto* bytes = static_cast<const std::uint8_t*>(block) + 16 * k;
+        return _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes)), bigEndianWords);
+    } else {
+        return LoadWords(static_cast<const std::uint32_t*>(block) + 4 * k);
     }
 }
 
 // The instructions keep the working variables as the pairs (a, b, e, f) and (c, d, g, h), and run two
-// rounds per call on the low two sums of constant and word.
-[[gnu::target("sha,sse4.1")]] void CompressWithShaExtensions(std::uint32_t* hash, const std::uint32_t* w) {
+// rounds per call on the low two sums of constant and word. The schedule lives in four registers of four
+// words each: from round 16 on, each quarter is replaced by the one derived from it and the three after it
+// (msg1 adds sigma0 of the words 15 back, msg2 sigma1 of the words 2 back).
+template <Source kSource>
+[[gnu::target("sha,sse4.1,ssse3")]] void CompressWithShaExtensions(std::uint32_t* hash,
+                                                                   const void* data,
+                                                                   std::size_t blocks) {
     const __m128i dcba = _mm_shuffle_epi32(LoadWords(hash), 0xB1);
     const __m128i efgh = _mm_shuffle_epi32(LoadWords(hash + 4), 0x1B);
     __m128i abef = _mm_alignr_epi8(dcba, efgh, 8);
     __m128i cdgh = _mm_blend_epi16(efgh, dcba, 0xF0);
-    const __m128i abefBefore = abef;
-    const __m128i cdghBefore = cdgh;
-    for (int t = 0; t < 64; t += 4) {
-        __m128i sums = _mm_add_epi32(LoadWords(w + t), LoadWords(dwK256 + t));
-        cdgh = _mm_sha256rnds2_epu32(cdgh, abef, sums);
-        sums = _mm_shuffle_epi32(sums, 0x0E);
-        abef = _mm_sha256rnds2_epu32(abef, cdgh, sums);
+    for (std::size_t block = 0; block < blocks; ++block) {
+        const void* words = static_cast<const std::uint8_t*>(data) + 64 * block;
+        const __m128i abefBefore = abef;
+        const __m128i cdghBefore = cdgh;
+        __m128i quarter[4];
+#pragma GCC unroll 16
+        for (int k = 0; k < kRounds / 4; ++k) {
+            if (k < 4) {
+                quarter[k] = LoadQuarter<kSource>(words, k);
+            } else {
+                const __m128i back7 = _mm_alignr_epi8(quarter[(k + 3) & 3], quarter[(k + 2) & 3], 4);
+                const __m128i partial =
+                    _mm_add_epi32(_mm_sha256msg1_epu32(quarter[k & 3], quarter[(k + 1) & 3]), back7);
+                quarter[k & 3] = _mm_sha256msg2_epu32(partial, quarter[(k + 3) & 3]);
+            }
+            __m128i sums = _mm_add_epi32(quarter[k & 3], LoadWords(dwK256 + 4 * k));
+            cdgh = _mm_sha256rnds2_epu32(cdgh, abef, sums);
+            sums = _mm_shuffle_epi32(sums, 0x0E);
+            abef = _mm_sha256rnds2_epu32(abef, cdgh, sums);
+        }
+        abef = _mm_add_epi32(abef, abefBefore);
+        cdgh = _mm_add_epi32(cdgh, cdghBefore);
     }
-    abef = _mm_add_epi32(abef, abefBefore);
-    cdgh = _mm_add_epi32(cdgh, cdghBefore);
     const __m128i feba = _mm_shuffle_epi32(abef, 0x1B);
     const __m128i dchg = _mm_shuffle_epi32(cdgh, 0xB1);
     StoreWords(hash, _mm_blend_epi16(feba, dchg, 0xF0));
@@ -152,6 +230,16 @@ void StoreWords(std::uint32_t* words, __m128i value) {
 
 #endif
 
+void CompressBytes(std::uint32_t* hash, const std::uint8_t* data, std::size_t blocks) {
+#if TOVAK_SHA256_SHA_EXTENSIONS
+    if (kUseShaExtensions) {
+        CompressWithShaExtensions<Source::kBytes>(hash, data, blocks);
+        return;
+    }
+#endif
+    CompressBytesPortable(hash, data, blocks);
+}
+
 }  // namespace
 
 void SHA256::Init() {
@@ -159,34 +247,29 @@ void SHA256::Init() {
     std::copy(std::begin(kInitialHash), std::end(kInitialHash), m_H);
     m_indexW = 0;
     m_nMessageLength = 0;
-    ClearBlock();
+    std::fill(std::begin(m_W), std::end(m_W), 0U);
 }
 
+// Bytes that complete a partly filled block go through m_W; whole blocks are hashed straight from `data`,
+// all in one call of the compression; what is left of a block is placed in m_W for the next call.
 void SHA256::Input(const std::uint8_t* data, std::uint32_t length) {
-    // The fill level is kept in a local: every store into m_W could otherwise alias it and force a reload.
-    std::int32_t index = m_indexW;
+    m_nMessageLength += 8ULL * length;
     std::uint32_t used = 0;
-    while (used < length) {
-        const std::uint32_t passStart = used;
-        // Single bytes up to a word boundary, whole words while the block has room, then the remainder.
-        while ((index & 3) != 0 && used < length) {
-            PlaceByte(index++, data[used++]);
+    if (m_indexW != 0) {
+        used = FillBlock(data, length);
+        if (m_indexW < kBlockLength) {
+            return;
         }
-        while (index < kBlockLength && length - used >= 4) {
-            m_W[index / 4] = LoadBigEndian(data + used);
-            index += 4;
-            used += 4;
-        }
-        while (index < kBlockLength && used < length) {
-            PlaceByte(index++, data[used++]);
-        }
-        m_nMessageLength += 8ULL * (used - passStart);
-        if (index == kBlockLength) {
-            CompressBlock();
-            index = 0;
-        }
+        Calculation();
+        ClearBlock();
+        m_indexW = 0;
     }
-    m_indexW = index;
+    const std::uint32_t wholeBlocks = (length - used) / kBlockLength;
+    if (wholeBlocks > 0) {
+        CompressBytes(m_H, data + used, wholeBlocks);
+        used += wholeBlocks * kBlockLength;
+    }
+    FillBlock(data + used, length - used);
 }
 
 void SHA256::Final() {
@@ -196,18 +279,17 @@ void SHA256::Final() {
     PlaceByte(m_indexW++, 0x80);
     m_indexW = (m_indexW + 3) & ~3;
     if (m_indexW > kLastLengthFreeByte) {
-        ExpandSchedule();
         Calculation();
         m_indexW = 0;
     }
     std::fill(m_W + m_indexW / 4, m_W + kLengthWordsStart, 0U);
     m_W[kLengthWordsStart] = static_cast<std::uint32_t>(m_nMessageLength >> 32);
     m_W[kLengthWordsStart + 1] = static_cast<std::uint32_t>(m_nMessageLength);
-    ExpandSchedule();
     Calculation();
     for (int k = 0; k < 8; ++k) {
         StoreBigEndian(m_H[k], m_bDigest + 4 * k);
     }
+    WipeWords(m_W, kBlockWords);
     m_fFinalize = true;
 }
 
@@ -216,55 +298,41 @@ void SHA256::Get(std::uint8_t* out) {
     std::memcpy(out, m_bDigest, kDigestLength);
 }
 
+// The portable rounds derive the schedule in m_W[0..15] itself, which the caller clears or wipes after.
 void SHA256::Calculation() {
 #if TOVAK_SHA256_SHA_EXTENSIONS
     if (kUseShaExtensions) {
-        CompressWithShaExtensions(m_H, m_W);
+        CompressWithShaExtensions<Source::kWords>(m_H, m_W, 1);
         return;
     }
 #endif
-    std::uint32_t a = m_H[0], b = m_H[1], c = m_H[2], d = m_H[3];
-    std::uint32_t e = m_H[4], f = m_H[5], g = m_H[6], h = m_H[7];
-    for (int t = 0; t < kScheduleWords; t += 8) {
-        Round(a, b, c, d, e, f, g, h, dwK256[t] + m_W[t]);
-        Round(h, a, b, c, d, e, f, g, dwK256[t + 1] + m_W[t + 1]);
-        Round(g, h, a, b, c, d, e, f, dwK256[t + 2] + m_W[t + 2]);
-        Round(f, g, h, a, b, c, d, e, dwK256[t + 3] + m_W[t + 3]);
-        Round(e, f, g, h, a, b, c, d, dwK256[t + 4] + m_W[t + 4]);
-        Round(d, e, f, g, h, a, b, c, dwK256[t + 5] + m_W[t + 5]);
-        Round(c, d, e, f, g, h, a, b, dwK256[t + 6] + m_W[t + 6]);
-        Round(b, c, d, e, f, g, h, a, dwK256[t + 7] + m_W[t + 7]);
-    }
-    m_H[0] += a;
-    m_H[1] += b;
-    m_H[2] += c;
-    m_H[3] += d;
-    m_H[4] += e;
-    m_H[5] += f;
-    m_H[6] += g;
-    m_H[7] += h;
+    PortableRounds(m_H, m_W);
 }
 
-void SHA256::ExpandSchedule() {
-#if TOVAK_SHA256_SHA_EXTENSIONS
-    if (kUseShaExtensions) {
-        ExpandWithShaExtensions(m_W);
-        return;
+// Places bytes from m_indexW on until the block is full or the data used up: single bytes up to a word
+// boundary, whole words while the block has room, then the rest one by one. Returns the bytes placed.
+std::uint32_t SHA256::FillBlock(const std::uint8_t* data, std::uint32_t length) {
+    // The fill level is kept in a local: every store into m_W could otherwise alias it and force a reload.
+    std::int32_t index = m_indexW;
+    std::uint32_t used = 0;
+    while ((index & 3) != 0 && used < length) {
+        PlaceByte(index++, data[used++]);
     }
-#endif
-    for (int t = 16; t < kScheduleWords; ++t) {
-        m_W[t] = SmallSigma1(m_W[t - 2]) + m_W[t - 7] + SmallSigma0(m_W[t - 15]) + m_W[t - 16];
+    while (index < kBlockLength && length - used >= 4) {
+        m_W[index / 4] = LoadBigEndian(data + used);
+        index += 4;
+        used += 4;
     }
+    while (index < kBlockLength && used < length) {
+        PlaceByte(index++, data[used++]);
+    }
+    m_indexW = index;
+    return used;
 }
 
+// Only the block's sixteen words are ever written; the rest of m_W stays as Init left it.
 void SHA256::ClearBlock() {
-    std::fill(std::begin(m_W), std::end(m_W), 0U);
-}
-
-void SHA256::CompressBlock() {
-    ExpandSchedule();
-    Calculation();
-    ClearBlock();
+    std::fill(m_W, m_W + kBlockWords, 0U);
 }
 
 // Byte i of the block is bits 31-8(i mod 4) .. 24-8(i mod 4) of word i / 4; the word starts out cleared.

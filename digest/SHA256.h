@@ -3,8 +3,9 @@
 #include <cstdint>
 
 // Incremental SHA-256 (FIPS 180-4): Init, then Input any number of times, then Get (or Final and Get).
-// The message block is held as sixteen big-endian words in m_W[0..15] while it fills; words 16-63 are the
-// message schedule, derived just before each compression.
+// A block that arrives in pieces is held as sixteen big-endian words in m_W[0..15] while it fills; whole
+// blocks are hashed straight from the caller's bytes. The message schedule is derived round by round in
+// registers, so words 16-63 of m_W stay zero.
 class SHA256 {
 public:
     static constexpr int kDigestLength = 32;
@@ -22,10 +23,10 @@ private:
     static constexpr int kBlockLength = 64;
     static constexpr int kScheduleWords = 64;
 
+    // Compresses the block in m_W[0..15] into m_H.
     void Calculation();
-    void ExpandSchedule();
+    std::uint32_t FillBlock(const std::uint8_t* data, std::uint32_t length);
     void ClearBlock();
-    void CompressBlock();
     void PlaceByte(std::int32_t index, std::uint8_t byte);
 
     bool m_fFinalize = false;

@@ -1,16 +1,30 @@
 // Throughput of our SHA-256 engine and of OpenSSL's on the same messages, then the ratio ours / OpenSSL
-// for each message size.
+// for each message size, from the medians when repetitions are asked for and from the means otherwise.
+//
+// Two pairings, one program each: bench_digest pits the engine as the application has it (the processor's
+// SHA instructions where there are any) against OpenSSL at its best, then runs bench_digest_portable with
+// the same command line; that one pits the engine's portable code against OpenSSL's integer-only code.
+// OpenSSL picks its code once at load from OPENSSL_ia32cap, so bench_digest_portable sets it to 0 and
+// starts itself again before it measures.
 
 #include <benchmark/benchmark.h>
 #include <openssl/evp.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "digest/SHA256.h"
+
+extern char** environ;
 
 namespace {
 
@@ -56,7 +70,14 @@ void OpenSsl(benchmark::State& state) {
     EVP_MD_free(algorithm);
 }
 
-const std::vector<std::pair<std::int64_t, const char*>> kSizes = {{64, "64B"}, {1024, "1KiB"}, {1 << 20, "1MiB"}};
+const std::vector<std::pair<std::int64_t, const char*>> kSizes = {
+    {64, "64B"}, {1024, "1KiB"}, {64 << 10, "64KiB"}, {1 << 20, "1MiB"}};
+
+#ifdef TOVAK_SHA256_PORTABLE_ONLY
+constexpr const char* kPairing = "portable code / OpenSSL integer-only (OPENSSL_ia32cap=0)";
+#else
+constexpr const char* kPairing = "SHA instructions where present / OpenSSL EVP";
+#endif
 
 void RegisterBenchmarks() {
     for (const auto& [bytes, label] : kSizes) {
@@ -65,41 +86,56 @@ void RegisterBenchmarks() {
     }
 }
 
-// The console report, remembering the mean throughput of every benchmark and size on the way.
+// The console report, remembering the throughput of every benchmark and size on the way: the median of
+// the repetitions when there are several (whether or not their single runs are reported), else the mean.
 class ThroughputRecorder : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             const auto counter = run.counters.find("bytes_per_second");
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred && counter != run.counters.end()) {
-                Mean& mean = means_[{run.run_name.function_name, run.run_name.args}];
-                mean.sum += counter->second.value;
-                ++mean.count;
+            if (run.error_occurred || counter == run.counters.end()) {
+                continue;
+            }
+            Figures& figures = figures_[{run.run_name.function_name, run.run_name.args}];
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                figures.median = counter->second.value;
+            } else if (run.run_type == Run::RT_Iteration) {
+                figures.sum += counter->second.value;
+                ++figures.count;
             }
         }
     }
 
-    // Mean bytes per second, or 0 when the benchmark did not run (filtered out).
+    // Bytes per second, or 0 when the benchmark did not run (filtered out).
     double BytesPerSecond(const std::string& function, std::int64_t bytes) const {
-        const auto found = means_.find({function, std::to_string(bytes)});
-        return found == means_.end() ? 0.0 : found->second.sum / found->second.count;
+        const auto found = figures_.find({function, std::to_string(bytes)});
+        if (found == figures_.end()) {
+            return 0.0;
+        }
+        const Figures& figures = found->second;
+        if (figures.median > 0) {
+            return figures.median;
+        }
+        return figures.count > 0 ? figures.sum / figures.count : 0.0;
     }
 
 private:
-    struct Mean {
+    struct Figures {
+        double median = 0;
         double sum = 0;
         int count = 0;
     };
-    std::map<std::pair<std::string, std::string>, Mean> means_;
+    std::map<std::pair<std::string, std::string>, Figures> figures_;
 };
 
 void PrintRatios(const ThroughputRecorder& recorder) {
+    std::printf("pairing: %s\n", kPairing);
     for (const auto& [bytes, label] : kSizes) {
         const double ours = recorder.BytesPerSecond(kOursName, bytes);
         const double openSsl = recorder.BytesPerSecond(kOpenSslName, bytes);
         if (ours > 0 && openSsl > 0) {
-            std::printf("ratio %s: %.2f  (ours %.1f MB/s, OpenSSL %.1f MB/s)\n",
+            std::printf("ratio %-5s: %.2f  (ours %.1f MB/s, OpenSSL %.1f MB/s)\n",
                         label,
                         ours / openSsl,
                         ours / 1e6,
@@ -108,11 +144,73 @@ void PrintRatios(const ThroughputRecorder& recorder) {
     }
 }
 
+// Defaults that the command line may override: repetitions whose order is shuffled, so that a drift of the
+// machine falls on both engines alike, and the ratios taken from their medians.
+const std::vector<std::string> kDefaultFlags = {
+    "--benchmark_repetitions=5",
+    "--benchmark_enable_random_interleaving=true",
+    "--benchmark_report_aggregates_only=true",
+};
+
+// The program's name, the defaults, then the command line's own flags, which win.
+std::vector<char*> ArgumentsWithDefaults(int argc, char** argv) {
+    std::vector<char*> arguments = {argv[0]};
+    for (const std::string& flag : kDefaultFlags) {
+        arguments.push_back(const_cast<char*>(flag.c_str()));
+    }
+    arguments.insert(arguments.end(), argv + 1, argv + argc);
+    arguments.push_back(nullptr);
+    return arguments;
+}
+
+#ifdef TOVAK_SHA256_PORTABLE_ONLY
+
+// OpenSSL reads OPENSSL_ia32cap when it is loaded, so the program starts itself again with it set.
+bool RunsWithIntegerOnlyOpenSsl(char** argv) {
+    const char* capabilities = std::getenv("OPENSSL_ia32cap");
+    if (capabilities != nullptr && std::strcmp(capabilities, "0") == 0) {
+        return true;
+    }
+    ::setenv("OPENSSL_ia32cap", "0", 1);
+    ::execv("/proc/self/exe", argv);
+    std::perror("bench_digest_portable: cannot start again with OPENSSL_ia32cap=0");
+    return false;
+}
+
+#else
+
+bool RunsWithIntegerOnlyOpenSsl(char** /*argv*/) {
+    return true;
+}
+
+// The second pairing, with the same command line; false when it cannot run or fails.
+bool RunPortablePairing(char** argv) {
+    std::fflush(stdout);
+    argv[0] = const_cast<char*>(PORTABLE_PROGRAM);
+    pid_t pid = 0;
+    if (::posix_spawn(&pid, PORTABLE_PROGRAM, nullptr, nullptr, argv, environ) != 0) {
+        std::perror("bench_digest: cannot start " PORTABLE_PROGRAM);
+        return false;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+    if (!RunsWithIntegerOnlyOpenSsl(argv)) {
+        return 1;
+    }
+    std::vector<char*> original(argv, argv + argc + 1);
+    std::vector<char*> arguments = ArgumentsWithDefaults(argc, argv);
+    int count = static_cast<int>(arguments.size()) - 1;
+    benchmark::Initialize(&count, arguments.data());
+    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
         return 1;
     }
     RegisterBenchmarks();
@@ -120,5 +218,10 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
     PrintRatios(recorder);
+#ifndef TOVAK_SHA256_PORTABLE_ONLY
+    if (!RunPortablePairing(original.data())) {
+        return 1;
+    }
+#endif
     return 0;
 }
