@@ -7,7 +7,8 @@ std::string AppDelegate::Text(std::string_view key) const {
 }
 
 void AppDelegate::ShowNotice(const std::string& message) {
-    platform_.toolkit.Alert({Text("IDS_APP_TITLE"), message, Text("OK"), std::nullopt});
+    const std::string text = noticeAddendum_.empty() ? message : message + "\n\n" + noticeAddendum_;
+    platform_.toolkit.Alert({Text("IDS_APP_TITLE"), text, Text("OK"), std::nullopt});
 }
 
 bool AppDelegate::ShowOffer(const std::string& message) {
@@ -22,7 +23,19 @@ bool AppDelegate::AskDestructiveQuestion(const std::string& message) {
 
 void AppDelegate::ErrorMessageBox(platform::RequestStatus status) {
     if (status == platform::kStatusNoDevice) {
+        // A drive that has gone is in no state that a note on the flow under way could describe.
+        noticeAddendum_.clear();
         ShowNotice(Text("IDS_ERR_NOT_FOUND_TOVAK"));
+        return;
+    }
+    // A request that ran out of time may still have taken effect on the drive: the owner must look.
+    if (status == platform::kStatusTimeout) {
+        ShowNotice(Text("IDS_ERR_DRIVE_TIMEOUT"));
+        return;
+    }
+    // A short answer is no refusal: the drive's sense data would speak of another request.
+    if (status == platform::kStatusShortRead) {
+        ShowNotice(Text("IDS_COMMAND_FAIL"));
         return;
     }
     tovak::DeviceStatusRecord record;

@@ -20,8 +20,13 @@ std::string AreaMediumName(std::uint8_t diskNumber) {
 }
 
 bool IsDriveNode(const ScanContext& context, const tovak::_tag_target_usb_device_info& target) {
-    return context.vendor == target.vendor && context.product == target.product && context.serial &&
-           *context.serial == target.serial;
+    if (context.vendor != target.vendor || context.product != target.product) {
+        return false;
+    }
+    if (target.location.Known() && context.busNumber != 0 && context.portPath) {
+        return context.busNumber == target.location.busNumber && *context.portPath == target.location.portPath;
+    }
+    return context.serial && *context.serial == target.serial;
 }
 
 }  // namespace
@@ -124,6 +129,8 @@ void CheckPropertiesUsb(const platform::RegistryEntry& entry,
     }
     context.vendor = 0;
     context.product = 0;
+    context.busNumber = 0;
+    context.portPath.reset();
     context.serial.reset();
 }
 
@@ -143,6 +150,10 @@ void CheckPropertiesUsbSub(const std::string& key, const platform::RegistryValue
                 context.product = static_cast<std::int32_t>(*number);
             } else if (key == platform::kPropertySerialNumber && text) {
                 context.serial = *text;
+            } else if (key == platform::kPropertyBusNumber && number) {
+                context.busNumber = static_cast<std::int32_t>(*number);
+            } else if (key == platform::kPropertyPortPath && text) {
+                context.portPath = *text;
             }
             break;
         case ScanState::kDone:
@@ -154,8 +165,9 @@ bool GetBsdNameList(const platform::DeviceRegistry& registry,
                     std::uint16_t vendorId,
                     std::uint16_t productId,
                     const std::string& serial,
+                    const platform::UsbLocation& location,
                     std::uint8_t diskNumber) {
     g_BsdNameList.clear();
-    tovak::_tag_target_usb_device_info target{vendorId, productId, serial, diskNumber};
+    tovak::_tag_target_usb_device_info target{vendorId, productId, serial, diskNumber, location};
     return IORegistry::Scan_TOVAKusb(registry, target, g_BsdNameList);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/DeviceRegistry.h"
+#include "platform/UsbDevice.h"
 
 // The block-device names (without "/dev/") of the current drive's media, all of them or one area's. Every
 // GetBsdNameList call empties it and refills it with the result of one scan.
@@ -16,12 +17,15 @@ namespace tovak {
 // Every disk of the drive is a medium named "ZOLMERA TOVAK DISK<area number> Media".
 inline constexpr char kTovakDiskName[] = "ZOLMERA TOVAK DISK";
 
-// The drive to scan for, and which of its disks.
+// The drive to scan for, and which of its disks. The drive is the USB device that hangs at `location`; the
+// serial number identifies it only in a tree that does not tell where its devices hang (or when the open
+// device cannot tell), since two drives may share one and the tree may write it otherwise.
 struct _tag_target_usb_device_info {
     std::uint16_t vendor = 0;
     std::uint16_t product = 0;
     std::string serial;
     std::uint8_t diskNumber = 0;  // 0: every disk of the drive; N: only the disk of area N (from 1)
+    platform::UsbLocation location;
 };
 
 // The class that an entry must belong to for its properties to be read, and the plane of names and children.
@@ -43,6 +47,8 @@ struct ScanContext {
     std::optional<std::string> serial;
     std::int32_t vendor = 0;
     std::int32_t product = 0;
+    std::int32_t busNumber = 0;  // 0 when the entry does not tell
+    std::optional<std::string> portPath;
     std::uint32_t foundDepth = 0;  // depth of the drive's node; the root is depth 0
     std::vector<std::string> names;
     bool collect = false;  // the names met now are collected
@@ -52,7 +58,7 @@ struct ScanContext {
 }  // namespace tovak
 
 // The media scan: walks the device registry depth first, finds the drive's node by vendor ID, product ID
-// and serial number, and collects the "BSD Name" of the media below it.
+// and place on the bus (or serial number), and collects the "BSD Name" of the media below it.
 class IORegistry {
 public:
     IORegistry() = delete;
@@ -93,4 +99,5 @@ bool GetBsdNameList(const platform::DeviceRegistry& registry,
                     std::uint16_t vendorId,
                     std::uint16_t productId,
                     const std::string& serial,
+                    const platform::UsbLocation& location,
                     std::uint8_t diskNumber);

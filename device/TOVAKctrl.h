@@ -5,8 +5,10 @@
 #include "platform/UsbDevice.h"
 
 // The drive's vendor command set: each function sends one control request on endpoint 0 to the drive
-// and returns the request status unchanged. Callers build and read the data stages (DeviceRecords.h).
-// The handle is borrowed: these functions neither open nor close it.
+// and returns the request status. Callers build and read the data stages (DeviceRecords.h). A read that
+// brings fewer bytes than the record it fills fails with kStatusShortRead, so that no caller ever takes the
+// unfilled rest of its buffer for the drive's answer. The handle is borrowed: these functions neither open
+// nor close it.
 
 using TovakDevice = platform::UsbDevice;
 using RequestStatus = platform::RequestStatus;
@@ -30,6 +32,14 @@ inline constexpr std::uint8_t kCmdReconnect = 0xC1;
 inline constexpr std::uint8_t kCmdGetAreaInfos = 0xC2;
 inline constexpr std::uint8_t kCmdSetAreaInfos = 0xC4;
 inline constexpr std::uint8_t kCmdResetAreaInfos = 0xC5;
+
+// How long each kind of request may take. Reads and status polls answer at once, so a drive that does not
+// answer them is soon reported. Settings are quick to store. Rebuilding the areas, the key or the
+// passwords, and the reset and the clear, keep the drive busy for a while: abandoning one too early would
+// report a failure for a request that still takes effect.
+inline constexpr platform::RequestTimeout kReadTimeout{2'000};
+inline constexpr platform::RequestTimeout kSettingTimeout{10'000};
+inline constexpr platform::RequestTimeout kRebuildTimeout{60'000};
 
 inline constexpr std::uint16_t kAuthenticatePayloadLength = 34;
 inline constexpr std::uint16_t kClearMarkerLength = 4;
@@ -65,8 +75,11 @@ RequestStatus XDEV07_TOVAK_ReadHintData(
 RequestStatus XDEV07_TOVAK_WriteHintData(
     TovakDevice* device, std::uint16_t offset, const std::uint8_t* buffer, std::uint16_t length, std::uint8_t flag);
 
-// Reads the string descriptor `stringIndex` (US English) into `buffer` with a standard GET_DESCRIPTOR.
+// Reads the string descriptor `stringIndex` (US English) into `buffer` with a standard GET_DESCRIPTOR. A
+// descriptor is as long as its text, so fewer bytes than `length` is a full answer: `received`, when given,
+// tells how many came.
 RequestStatus USB_GetSerialNumberString(TovakDevice* device,
                                         std::uint8_t stringIndex,
                                         std::uint8_t* buffer,
-                                        std::uint16_t length);
+                                        std::uint16_t length,
+                                        std::uint16_t* received = nullptr);

@@ -1,6 +1,7 @@
 #include "device/UsbDiscovery.h"
 
 #include <memory>
+#include <optional>
 
 #include "device/TOVAKctrl.h"
 
@@ -9,16 +10,29 @@ namespace {
 constexpr std::uint16_t kDescriptorBufferLength = 128;
 constexpr std::size_t kMaxSerialCharacters = 63;
 
-// Hears the bus for the table. Removal changes nothing: entries stay, and their handles then fail with
-// the no-device status.
+// Hears the bus for the table. A removal keeps the entries; it marks those whose device has gone.
 class DiscoveryListener : public platform::UsbListener {
 public:
-    explicit DiscoveryListener(DeviceTable& table) : table_(table) {}
-    void UsbDeviceArrived(platform::UsbArrival& arrival) override { UsbDeviceAdded(table_, arrival); }
-    void UsbDeviceRemoved() override {}
+    DiscoveryListener(DeviceTable& table, std::function<void()> changed)
+        : table_(table), changed_(std::move(changed)) {}
+    void UsbDeviceArrived(platform::UsbArrival& arrival) override {
+        UsbDeviceAdded(table_, arrival);
+        Tell();
+    }
+    void UsbDeviceRemoved() override {
+        ::UsbDeviceRemoved(table_);
+        Tell();
+    }
 
 private:
+    void Tell() const {
+        if (changed_) {
+            changed_();
+        }
+    }
+
     DeviceTable& table_;
+    std::function<void()> changed_;
 };
 
 // The registration lives for the whole run.
@@ -26,9 +40,29 @@ std::unique_ptr<DiscoveryListener> gDiscoveryListener;
 
 std::string ReadSerialNumber(platform::UsbDevice& device) {
     std::uint8_t descriptor[kDescriptorBufferLength] = {};
-    // A failed read leaves the buffer zero, which gives an empty serial number.
-    USB_GetSerialNumberString(&device, device.SerialNumberStringIndex(), descriptor, kDescriptorBufferLength);
-    return SerialFromStringDescriptor(descriptor, kDescriptorBufferLength);
+    std::uint16_t received = 0;
+    // A failed read receives nothing, which gives an empty serial number.
+    USB_GetSerialNumberString(
+        &device, device.SerialNumberStringIndex(), descriptor, kDescriptorBufferLength, &received);
+    return SerialFromStringDescriptor(descriptor, received);
+}
+
+// The removal notice does not say which device left; a device that has left answers every request with the
+// no-device status, and its serial number is a request that changes nothing on a drive.
+bool HasLeftTheBus(platform::UsbDevice& device) {
+    std::uint8_t descriptor[kDescriptorBufferLength] = {};
+    return USB_GetSerialNumberString(&device, device.SerialNumberStringIndex(), descriptor, kDescriptorBufferLength) ==
+           platform::kStatusNoDevice;
+}
+
+// The entry of a drive that has left the bus and now comes back with the same serial number.
+std::optional<std::uint8_t> GoneEntryWithSerial(const DeviceTable& context, const std::string& serial) {
+    for (std::uint8_t index = 0; index < context.DevCnt; ++index) {
+        if (context.Gone[index] && context.UsbSerial[index] == serial) {
+            return index;
+        }
+    }
+    return std::nullopt;
 }
 
 }  // namespace
@@ -50,9 +84,10 @@ int SetupMatchingNotification(platform::UsbBus& bus,
                               platform::EventLoop& loop,
                               std::uint16_t vendorId,
                               std::uint16_t productId,
-                              DeviceTable& context) {
+                              DeviceTable& context,
+                              std::function<void()> changed) {
     loop.SetInterruptHandler([&bus] { bus.Unregister(); });
-    gDiscoveryListener = std::make_unique<DiscoveryListener>(context);
+    gDiscoveryListener = std::make_unique<DiscoveryListener>(context, std::move(changed));
     return bus.Register(vendorId, productId, *gDiscoveryListener);
 }
 
@@ -66,7 +101,12 @@ void UsbDeviceAdded(DeviceTable& context, platform::UsbArrival& arrival) {
         return;
     }
     const std::string serial = ReadSerialNumber(*device);
-    if (context.DevCnt < DeviceTable::kMaxDevices) {
+    if (const auto entry = GoneEntryWithSerial(context, serial)) {
+        // A drive that comes back takes its old entry again, even with the table full.
+        context.UsbIntf[*entry] = device;
+        context.FoundPid[*entry] = arrival.ProductId();
+        context.Gone[*entry] = false;
+    } else if (context.DevCnt < DeviceTable::kMaxDevices) {
         context.UsbSerial[context.DevCnt] = serial;
         context.UsbIntf[context.DevCnt] = device;
         context.FoundPid[context.DevCnt] = arrival.ProductId();
@@ -79,4 +119,21 @@ void UsbDeviceAdded(DeviceTable& context, platform::UsbArrival& arrival) {
         context.WaitReconnectTovak = false;
     }
     // A handle kept neither in the table nor as the current drive closes as `device` goes out of scope.
+}
+
+void UsbDeviceRemoved(DeviceTable& context) {
+    for (std::uint8_t index = 0; index < context.DevCnt; ++index) {
+        if (!context.Gone[index] && HasLeftTheBus(*context.UsbIntf[index])) {
+            context.Gone[index] = true;
+        }
+    }
+}
+
+bool IsCurrentDriveGone(const DeviceTable& context) {
+    for (std::uint8_t index = 0; index < context.DevCnt; ++index) {
+        if (context.UsbIntf[index] == context.CurrentUsbIntf) {
+            return context.Gone[index];
+        }
+    }
+    return false;
 }

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "platform/EventLoop.h"
@@ -18,20 +19,31 @@ struct DeviceTable {
     platform::UsbDeviceHandle CurrentUsbIntf;
     std::uint8_t SelectedTovakIndex = 0;
     bool WaitReconnectTovak = false;
+    // Entries whose device has left the bus. An entry is kept, so that its index names the same drive for
+    // the whole run; the drive's return with the same serial number takes the entry again.
+    std::array<bool, kMaxDevices> Gone{};
     // Matching drives seen that this user may not open (no access to the device node).
     int PermissionDeniedCount = 0;
 };
 
 // Registers for arrivals and removals of the drive on `bus`. The drives already attached are in `table`
 // when it returns. SIGINT then tears the registration down. Returns 0, or -1 when the bus cannot be reached.
+// `changed` runs after every arrival and removal has been taken into the table.
 int SetupMatchingNotification(platform::UsbBus& bus,
                               platform::EventLoop& loop,
                               std::uint16_t vendorId,
                               std::uint16_t productId,
-                              DeviceTable& context);
+                              DeviceTable& context,
+                              std::function<void()> changed = {});
 
 // Opens an arrived drive, reads its serial number and records it (see the table rules in the source).
 void UsbDeviceAdded(DeviceTable& context, platform::UsbArrival& arrival);
+
+// A matching device has left the bus: marks the entries whose device answers no more.
+void UsbDeviceRemoved(DeviceTable& context);
+
+// True when the current drive's entry is marked gone.
+bool IsCurrentDriveGone(const DeviceTable& context);
 
 // The serial number carried by a string descriptor: the low byte of each UTF-16 code unit, at most 63
 // characters, never more than `received` bytes of the descriptor, up to the first zero.

@@ -1,50 +1,139 @@
 #include "disk/VolumeRelease.h"
 
 #include <algorithm>
+#include <set>
+#include <utility>
 
 #include "device/TOVAKctrl.h"
 
 namespace disk {
 namespace {
 
-bool IsMounted(const std::string& devicePath, const platform::MountTable& mounts) {
-    const auto table = mounts.MountedFileSystems();
-    return table && std::any_of(table->begin(), table->end(), [&](const platform::MountedFileSystem& entry) {
-               return entry.mountedFrom == devicePath;
-           });
+// The kernel stacks block devices only a few deep; a deeper chain can only be a tree that loops.
+constexpr int kMaxHolderDepth = 16;
+
+bool IsMounted(const std::string& devicePath, const std::vector<platform::MountedFileSystem>& table) {
+    return std::any_of(table.begin(), table.end(), [&](const platform::MountedFileSystem& entry) {
+        return entry.mountedFrom == devicePath;
+    });
 }
+
+// Appends the devices built on `name`, each after the ones built on it, so that releasing them in that order
+// never closes a device that another still uses. False when the holders of a device cannot be read, which is
+// then named in `unreadable`.
+bool CollectHolders(const std::string& name,
+                    const platform::BlockHolders& holders,
+                    int depth,
+                    std::vector<std::string>& order,
+                    std::string& unreadable) {
+    const auto direct = holders.HoldersOf(name);
+    if (!direct || depth > kMaxHolderDepth) {
+        unreadable = name;
+        return false;
+    }
+    for (const auto& holder : *direct) {
+        if (!CollectHolders(holder, holders, depth + 1, order, unreadable)) {
+            return false;
+        }
+        if (std::find(order.begin(), order.end(), holder) == order.end()) {
+            order.push_back(holder);
+        }
+    }
+    return true;
+}
+
+class Release {
+public:
+    Release(const platform::BlockHolders& holders, platform::DiskOperations& disks, ReleaseFailure* firstFailure)
+        : holders_(holders), disks_(disks), firstFailure_(firstFailure) {}
+
+    bool Succeeded() const { return succeeded_; }
+
+    void Fail(ReleaseFailure::Cause cause, const std::string& name, platform::DiskResult result = {}) {
+        if (succeeded_ && firstFailure_ != nullptr) {
+            *firstFailure_ = {cause, name, std::move(result)};
+        }
+        succeeded_ = false;
+    }
+
+    // True when nothing built on `name` is left open.
+    bool ReleaseHoldersOf(const std::string& name) {
+        std::vector<std::string> order;
+        std::string unreadable;
+        if (!CollectHolders(name, holders_, 0, order, unreadable)) {
+            Fail(ReleaseFailure::Cause::kHoldersUnreadable, unreadable);
+            return false;
+        }
+        for (const auto& holder : order) {
+            if (released_.contains(holder)) {
+                continue;
+            }
+            const auto result = disks_.ReleaseHolder(holder);
+            if (!result.Succeeded()) {
+                // The devices below stay in use by this one: releasing them would fail or lose data.
+                Fail(ReleaseFailure::Cause::kDiskService, holder, result);
+                return false;
+            }
+            released_.insert(holder);
+        }
+        return true;
+    }
+
+    void ReleaseMounted(const std::string& name, bool eject) {
+        const auto result = eject ? disks_.Eject(name) : disks_.Unmount(name);
+        if (!result.Succeeded()) {
+            Fail(ReleaseFailure::Cause::kDiskService, name, result);
+        }
+    }
+
+private:
+    const platform::BlockHolders& holders_;
+    platform::DiskOperations& disks_;
+    ReleaseFailure* firstFailure_;
+    std::set<std::string> released_;
+    bool succeeded_ = true;
+};
 
 }  // namespace
 
 bool UnmountVolume(const std::vector<std::string>& bsdNames,
                    bool eject,
                    const platform::MountTable& mounts,
+                   const platform::BlockHolders& holders,
                    platform::DiskOperations& disks,
                    ReleaseFailure* firstFailure) {
-    bool released = true;
+    Release release(holders, disks, firstFailure);
+    // Without the table nothing can be known, so nothing is touched.
+    if (!bsdNames.empty() && !mounts.MountedFileSystems()) {
+        release.Fail(ReleaseFailure::Cause::kMountTableUnreadable, bsdNames.front());
+        return false;
+    }
     for (const auto& name : bsdNames) {
-        if (!IsMounted("/dev/" + name, mounts)) {
+        if (!release.ReleaseHoldersOf(name)) {
             continue;
         }
-        const auto result = eject ? disks.Eject(name) : disks.Unmount(name);
-        if (!result.Succeeded()) {
-            if (released && firstFailure != nullptr) {
-                *firstFailure = {name, result};
-            }
-            released = false;
+        // Read after the holders went: closing one may have taken mounts of this name with it.
+        const auto table = mounts.MountedFileSystems();
+        if (!table) {
+            release.Fail(ReleaseFailure::Cause::kMountTableUnreadable, name);
+            return false;
+        }
+        if (IsMounted("/dev/" + name, *table)) {
+            release.ReleaseMounted(name, eject);
         }
     }
-    return released;
+    return release.Succeeded();
 }
 
 SpinUpResult WaitForMediaReady(platform::UsbDevice* drive, platform::Clock& clock) {
     for (int pollsLeft = kSpinUpPolls;;) {
         tovak::DeviceStatusRecord record;
         const auto status = XDEV07_GetDeviceStatus(drive, record.bytes.data(), record.kLength, 1);
-        if (status != platform::kStatusSuccess) {
+        // A drive busy spinning up may not answer a poll in time: that poll only says "not ready yet".
+        if (status != platform::kStatusSuccess && status != platform::kStatusTimeout) {
             return {SpinUpOutcome::kStatusReadFailed, status};
         }
-        if (record.MediaReady()) {
+        if (status == platform::kStatusSuccess && record.MediaReady()) {
             return {SpinUpOutcome::kReady};
         }
         if (--pollsLeft == 0) {

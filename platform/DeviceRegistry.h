@@ -18,6 +18,9 @@ inline constexpr char kServiceClass[] = "IOService";
 inline constexpr char kPropertyVendorId[] = "idVendor";               // number
 inline constexpr char kPropertyProductId[] = "idProduct";             // number
 inline constexpr char kPropertySerialNumber[] = "USB Serial Number";  // text
+// Where a USB device hangs: its bus number, and its ports from the root hub down as "1.4.2" (UsbLocation).
+inline constexpr char kPropertyBusNumber[] = "USB Bus Number";  // number
+inline constexpr char kPropertyPortPath[] = "USB Port Path";    // text
 inline constexpr char kPropertyBsdName[] = "BSD Name";                // text: the block device's kernel name
 
 // A property's value: a number or a text.

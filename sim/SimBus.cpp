@@ -14,12 +14,14 @@ struct SimBus::Connection {
     std::uint16_t productId = 0;
     platform::OpenFailure openFailure = platform::OpenFailure::kNone;
     bool live = true;
+    platform::UsbLocation location;
 };
 
 struct SimBus::Slot {
     std::unique_ptr<SimDrive> drive;
     bool plugged = false;
     bool stored = false;  // loaded from the store, which keeps its state and plug marker
+    int port = 0;         // the drive's port on the bus, from 1 in attach order
     platform::OpenFailure openFailure = platform::OpenFailure::kNone;
     std::shared_ptr<Connection> connection;  // none while off the bus
     std::optional<platform::UnixSeconds> returnAt;
@@ -35,16 +37,22 @@ namespace {
 
 class SimHandle : public platform::UsbDevice {
 public:
-    explicit SimHandle(std::shared_ptr<const bool> live, SimDrive& drive) : live_(std::move(live)), drive_(drive) {}
+    SimHandle(std::shared_ptr<const bool> live, SimDrive& drive, platform::UsbLocation location)
+        : live_(std::move(live)), drive_(drive), location_(std::move(location)) {}
 
-    platform::RequestStatus ControlRequest(const platform::ControlSetup& setup, std::uint8_t* data) override {
-        return *live_ ? drive_.HandleRequest(setup, data) : platform::kStatusNoDevice;
+    platform::ControlResult ControlRequest(const platform::ControlSetup& setup,
+                                           std::uint8_t* data,
+                                           platform::RequestTimeout timeout) override {
+        return *live_ ? drive_.ControlRequest(setup, data, timeout)
+                      : platform::ControlResult{platform::kStatusNoDevice, 0};
     }
+    platform::UsbLocation Location() const override { return location_; }
     std::uint8_t SerialNumberStringIndex() const override { return SimDrive::kSerialStringIndex; }
 
 private:
     std::shared_ptr<const bool> live_;
     SimDrive& drive_;
+    platform::UsbLocation location_;
 };
 
 }  // namespace
@@ -66,6 +74,7 @@ SimDrive& SimBus::Attach(DriveState state, bool plugged) {
 
 SimDrive& SimBus::AddSlot(DriveState state, bool plugged, bool stored) {
     auto& slot = *slots_.emplace_back(std::make_unique<Slot>());
+    slot.port = static_cast<int>(slots_.size());
     slot.drive = std::make_unique<SimDrive>(std::move(state), clock_);
     slot.drive->SetConnectionObserver([this, &slot](ConnectionChange change) { OnConnectionChange(slot, change); });
     slot.drive->SetStateObserver([this, &slot](const DriveState& changed) { OnStateChange(slot, changed); });
@@ -195,6 +204,15 @@ const SimBus::Slot* SimBus::FindSlot(std::string_view serial) const {
     return const_cast<SimBus*>(this)->FindSlot(serial);
 }
 
+platform::UsbLocation SimBus::LocationOf(const Slot& slot) {
+    return {kBusNumber, std::to_string(slot.port)};
+}
+
+std::optional<platform::UsbLocation> SimBus::LocationOf(std::string_view serial) const {
+    const Slot* slot = FindSlot(serial);
+    return slot == nullptr ? std::nullopt : std::optional(LocationOf(*slot));
+}
+
 bool SimBus::Matches(const Slot& slot) const {
     const auto& state = slot.drive->State();
     return registration_ && state.vendorId == registration_->vendorId && state.productId == registration_->productId;
@@ -204,7 +222,7 @@ void SimBus::Connect(Slot& slot) {
     slot.drive->PowerOn();
     const auto& state = slot.drive->State();
     slot.connection = std::make_shared<Connection>(
-        Connection{slot.drive.get(), state.vendorId, state.productId, slot.openFailure, true});
+        Connection{slot.drive.get(), state.vendorId, state.productId, slot.openFailure, true, LocationOf(slot)});
     TellWorld();
     Report(slot, true);
 }
@@ -257,7 +275,8 @@ void SimBus::Deliver(const std::shared_ptr<Connection>& connection, bool arrival
             }
             // The handle sees the connection's end through an aliasing pointer to its flag.
             return std::make_shared<SimHandle>(std::shared_ptr<const bool>(connection_, &connection_->live),
-                                               *connection_->drive);
+                                               *connection_->drive,
+                                               connection_->location);
         }
 
     private:

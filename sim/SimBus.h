@@ -27,6 +27,8 @@ public:
     // A drive told to reconnect is back on the bus this long after it left.
     static constexpr int kReconnectSeconds = 2;
     static constexpr std::uint16_t kReleaseNumber = 0x0100;
+    // The drives hang on this bus, one port each in attach order (port 1 first), as the device tree shows.
+    static constexpr std::uint8_t kBusNumber = 2;
 
     SimBus(platform::EventLoop& loop, const platform::Clock& clock);
     ~SimBus() override;
@@ -39,6 +41,9 @@ public:
     // Serial numbers in attach order.
     std::vector<std::string> Serials() const;
     bool IsPlugged(std::string_view serial) const;
+    // Where the drive with this serial number hangs on the bus (the first such drive); none for a serial
+    // number the bus does not know.
+    std::optional<platform::UsbLocation> LocationOf(std::string_view serial) const;
     // False for a serial number the bus does not know. Plugging a plugged drive changes nothing.
     bool Plug(std::string_view serial);
     bool Unplug(std::string_view serial);
@@ -70,6 +75,7 @@ private:
     SimDrive& AddSlot(DriveState state, bool plugged, bool stored);
     Slot* FindSlot(std::string_view serial);
     const Slot* FindSlot(std::string_view serial) const;
+    static platform::UsbLocation LocationOf(const Slot& slot);
     bool Matches(const Slot& slot) const;
     void Connect(Slot& slot);
     void Disconnect(Slot& slot);

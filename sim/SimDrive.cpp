@@ -20,7 +20,15 @@ constexpr std::uint8_t kStringDescriptorType = 3;
 constexpr std::uint16_t kLanguageUsEnglish = 0x0409;
 
 constexpr std::uint8_t kMediaReady = 0x80;
+constexpr std::uint8_t kMediaReadyAfterSpinUp = 0xFF;
 constexpr std::uint8_t kMediaSpinningUp = 0x00;
+
+// What the ignored bytes and bits of the records hold in the test mode that fills them.
+constexpr std::uint8_t kIgnoredFill = 0xA5;
+constexpr std::uint8_t kIgnoredSecurityFlagBits = 0x38;  // bits 3-5
+constexpr std::uint8_t kIgnoredTimeFlagBits = 0x3F;      // bits 0-5
+constexpr std::uint8_t kIgnoredAreaFlagBits = 0x3E;      // bits 1-5
+constexpr std::uint8_t kIgnoredHintFlagBits = 0xFE;      // bits 1-7
 
 // AuthFlags of the password-setting forms.
 constexpr std::uint8_t kAuthSetPassword = 0x02;
@@ -87,26 +95,43 @@ bool Matches(const std::optional<PasswordBlock>& stored, const PasswordBlock& gi
     return stored.has_value() && *stored == given;
 }
 
-// A layout the drive takes: defined, committed entries of type normal or secure (the secure flag agreeing),
-// one after the other from sector 0, within the drive, with at most one secure area.
+// An entry of a layout the drive takes: defined and committed, of type normal or secure with the secure flag
+// agreeing, with no other flag bit and zero in its unused bytes.
+bool IsAcceptableEntry(AreaEntryBytes bytes) {
+    const AreaEntryView entry(bytes.data());
+    const std::uint8_t required = AreaEntryView::kFlagDefined | AreaEntryView::kFlagCommit;
+    const std::uint8_t known = required | AreaEntryView::kFlagSecure;
+    const bool secure = entry.AreaType() == AreaEntryView::kTypeSecure;
+    const bool flaggedSecure = (entry.AreaFlags() & AreaEntryView::kFlagSecure) != 0;
+    return (entry.AreaFlags() & required) == required && (entry.AreaFlags() & ~known) == 0 &&
+           secure == flaggedSecure && (secure || entry.AreaType() == AreaEntryView::kTypeNormal) && bytes[2] == 0 &&
+           bytes[3] == 0;
+}
+
+bool IsToolAreaEntry(AreaEntryBytes bytes) {
+    const AreaEntryView entry(bytes.data());
+    return entry.AreaType() == AreaEntryView::kTypeNormal &&
+           entry.AreaFlags() == (AreaEntryView::kFlagDefined | AreaEntryView::kFlagCommit) &&
+           entry.SectorCount() == kToolAreaSectors;
+}
+
+// A layout the drive takes: one to three owner areas with at most one secure area, then the tool area, one
+// after the other from sector 0, within the drive.
 bool IsAcceptableLayout(const std::vector<AreaEntryBytes>& entries, std::uint64_t totalSectors) {
+    constexpr std::size_t kMaxOwnerAreas = 3;
+    if (entries.size() < 2 || entries.size() > kMaxOwnerAreas + 1 || !IsToolAreaEntry(entries.back())) {
+        return false;
+    }
     std::uint64_t next = 0;
     int secureAreas = 0;
     for (auto bytes : entries) {
         const AreaEntryView entry(bytes.data());
-        const bool secure = entry.AreaType() == AreaEntryView::kTypeSecure;
-        const bool flaggedSecure = (entry.AreaFlags() & AreaEntryView::kFlagSecure) != 0;
-        const std::uint8_t required = AreaEntryView::kFlagDefined | AreaEntryView::kFlagCommit;
-        if ((entry.AreaFlags() & required) != required || secure != flaggedSecure ||
-            (!secure && entry.AreaType() != AreaEntryView::kTypeNormal)) {
-            return false;
-        }
-        if (entry.StartSector() != next || entry.SectorCount() == 0 ||
-            entry.SectorCount() > totalSectors - entry.StartSector()) {
+        if (!IsAcceptableEntry(bytes) || entry.StartSector() != next || entry.SectorCount() == 0 ||
+            next > totalSectors || entry.SectorCount() > totalSectors - next) {
             return false;
         }
         next += entry.SectorCount();
-        secureAreas += secure ? 1 : 0;
+        secureAreas += entry.AreaType() == AreaEntryView::kTypeSecure ? 1 : 0;
     }
     return secureAreas <= 1;
 }
@@ -130,8 +155,12 @@ struct SimDrive::Outcome {
 SimDrive::SimDrive(DriveState state, const platform::Clock& clock) : state_(std::move(state)), clock_(clock) {}
 
 platform::RequestStatus SimDrive::HandleRequest(const ControlSetup& setup, std::uint8_t* data) {
+    return Transfer(setup, data).status;
+}
+
+platform::ControlResult SimDrive::Transfer(const ControlSetup& setup, std::uint8_t* data) {
     if (!onBus_) {
-        return platform::kStatusNoDevice;
+        return {platform::kStatusNoDevice, 0};
     }
     const DriveState before = state_;
     ++requestCount_;
@@ -160,7 +189,9 @@ platform::RequestStatus SimDrive::HandleRequest(const ControlSetup& setup, std::
             connectionObserver_(change);
         }
     }
-    return outcome.status;
+    const bool moved = outcome.status == platform::kStatusSuccess;
+    const std::size_t transferred = setup.IsDeviceToHost() ? outcome.reply.size() : moved ? setup.wLength : 0;
+    return {outcome.status, static_cast<std::uint16_t>(transferred)};
 }
 
 SimDrive::Outcome SimDrive::Execute(const ControlSetup& setup, std::uint8_t* data) {
@@ -175,6 +206,9 @@ SimDrive::Outcome SimDrive::Execute(const ControlSetup& setup, std::uint8_t* dat
     }
     if (!IsPassive(setup)) {
         sense_ = kSenseNone;
+    }
+    if (fillIgnored_) {
+        FillIgnoredBits(setup, outcome.reply);
     }
     if (setup.IsDeviceToHost()) {
         std::size_t length = std::min<std::size_t>(outcome.reply.size(), setup.wLength);
@@ -191,6 +225,9 @@ SimDrive::Refusal SimDrive::Dispatch(const ControlSetup& setup, const std::uint8
     }
     if (!IsKnownShape(setup)) {
         return kSenseInvalidCommand;
+    }
+    if (!MediaReady() && !AnswersWhileSpinningUp(setup)) {
+        return kSenseBecomingReady;
     }
     switch (setup.bRequest) {
         case tovak::kCmdGetDeviceStatus:
@@ -225,6 +262,40 @@ SimDrive::Refusal SimDrive::Dispatch(const ControlSetup& setup, const std::uint8
             return SetCurrentTime(setup, data);
         default:
             return kSenseInvalidCommand;
+    }
+}
+
+// Only the drive's controller answers while its media spins up: the status records, nothing stored on the media.
+bool SimDrive::AnswersWhileSpinningUp(const ControlSetup& setup) const {
+    return setup.bRequest == tovak::kCmdGetDeviceStatus || setup.bRequest == tovak::kCmdGetTimeStatus;
+}
+
+void SimDrive::FillIgnoredBits(const ControlSetup& setup, Reply& reply) const {
+    const auto fill = [&reply](std::size_t first, std::size_t last) {
+        std::fill(reply.begin() + static_cast<std::ptrdiff_t>(first),
+                  reply.begin() + static_cast<std::ptrdiff_t>(last) + 1,
+                  kIgnoredFill);
+    };
+    if (setup.bRequest == tovak::kCmdGetDeviceStatus && reply.size() == tovak::DeviceStatusRecord::kLength) {
+        fill(0, 6);
+        fill(8, 12);
+        fill(16, 32);
+        fill(34, 35);
+        reply[33] |= kIgnoredSecurityFlagBits;
+    } else if (setup.bRequest == tovak::kCmdGetTimeStatus && reply.size() == tovak::TimeStatusRecord::kLength) {
+        reply[0] |= kIgnoredTimeFlagBits;
+        fill(1, 1);
+        fill(9, 17);
+    } else if (setup.bRequest == tovak::kCmdGetAreaInfos && reply.size() == tovak::AreaInfosRecord::kLength) {
+        fill(2, 2);
+        for (std::size_t i = 0; i < state_.areas.size(); ++i) {
+            const std::size_t entry = tovak::AreaInfosRecord::kHeaderLength + AreaEntryView::kLength * i;
+            reply[entry + 1] |= kIgnoredAreaFlagBits;
+            fill(entry + 2, entry + 3);
+        }
+    } else if (setup.bRequest == tovak::kCmdReadHintData && setup.wIndex <= tovak::kHintFlagsOffset &&
+               tovak::kHintFlagsOffset < setup.wIndex + reply.size()) {
+        reply[tovak::kHintFlagsOffset - setup.wIndex] |= kIgnoredHintFlagBits;
     }
 }
 
@@ -303,6 +374,7 @@ void SimDrive::PowerOn() {
 void SimDrive::PowerDown() {
     onBus_ = false;
     sense_ = kSenseNone;
+    spunUp_ = false;
     if (state_.pendingAreas) {
         state_.areas = std::move(*state_.pendingAreas);
         state_.pendingAreas.reset();
@@ -331,7 +403,9 @@ bool SimDrive::MediaReady() const {
 }
 
 void SimDrive::EraseKey() {
-    state_.encryption->keyErased = true;
+    if (state_.encryption) {
+        state_.encryption->keyErased = true;
+    }
     state_.securityState = tovak::kStateFullLock;
 }
 
@@ -378,9 +452,11 @@ SimDrive::Refusal SimDrive::GetDeviceStatus(const ControlSetup& setup, Reply& re
         return kSenseInvalidField;
     }
     tovak::DeviceStatusRecord record;
-    record.bytes[7] = MediaReady() ? kMediaReady : kMediaSpinningUp;
+    // Media that has just spun up reports itself ready with 0xFF, as the drive does.
+    record.bytes[7] = !MediaReady() ? kMediaSpinningUp : spunUp_ ? kMediaReadyAfterSpinUp : kMediaReady;
     if (setup.wValue == 1 && state_.mediaNotReadyReads > 0) {
         --state_.mediaNotReadyReads;
+        spunUp_ = state_.mediaNotReadyReads == 0;
     }
     record.bytes[13] = sense_.key;
     record.bytes[14] = sense_.code;
@@ -489,11 +565,15 @@ SimDrive::Refusal SimDrive::ResetAreaInfos(const ControlSetup& setup) {
     if (setup.wValue != 3 || setup.wIndex != 0 || setup.wLength != 0) {
         return kSenseInvalidField;
     }
-    if (state_.encryption) {
+    const bool takenWhenUnlocked = resetTakenWhenUnlocked_ && state_.securityState == tovak::kStateUnlocked;
+    if (state_.encryption && !takenWhenUnlocked) {
         return kSenseSecurityError;
     }
     state_.areas = FactoryAreas();
     state_.pendingAreas.reset();
+    state_.encryption.reset();
+    state_.passwords = PasswordInfo{};
+    state_.time.eraseExpired = false;
     state_.securityState = tovak::kStateNotLocked;
     return std::nullopt;
 }
@@ -531,9 +611,10 @@ SimDrive::Refusal SimDrive::SetEncryptionInfo(const std::uint8_t* data) {
     }
     const auto* key = data + tovak::EncryptionBlock::kKeyOffset;
     const bool autoKey = data[5] == tovak::EncryptionBlock::kAutoKeyBit;
+    // A key the drive makes comes with no key bytes; a typed key is never all zero.
     if (std::memcmp(data, build::kEncryptionTag, 4) != 0 || data[4] != tovak::EncryptionBlock::kModeValue ||
         (data[5] != 0 && !autoKey) || data[6] != 0 || data[7] != 0 ||
-        (autoKey && !AllZero(key, tovak::EncryptionBlock::kMaxKeyBytes))) {
+        autoKey != AllZero(key, tovak::EncryptionBlock::kMaxKeyBytes)) {
         return kSenseInvalidParameter;
     }
     EncryptionInfo encryption;
@@ -708,9 +789,10 @@ SimDrive::Refusal SimDrive::AuthenticateFinalStage(const PasswordBlock& digest) 
         --passwords.trialsLeft;
     }
     if (passwords.trialsLeft == 0) {
-        // The last trial is gone and the key with it: the drive is lost, which is not a plain wrong password.
+        // The last trial is gone and the key with it: the drive is lost.
         EraseKey();
-        return kSenseSecurityError;
+        return lastTrialAnswer_ == LastTrialAnswer::kSecurityError ? kSenseSecurityError
+                                                                    : kSenseAuthenticationFailed;
     }
     return kSenseAuthenticationFailed;
 }
@@ -719,17 +801,12 @@ SimDrive::Refusal SimDrive::Logout(const ControlSetup& setup) {
     if (setup.wValue != 0 || setup.wIndex != 0 || setup.wLength != 0) {
         return kSenseInvalidField;
     }
-    switch (state_.securityState) {
-        case tovak::kStateUnlocked:
-            Lock();
-            return std::nullopt;
-        case tovak::kStateLockedFirstStage:
-        case tovak::kStateLockedFinalStage:
-        case tovak::kStateFullLock:
-            return std::nullopt;  // already locked
-        default:
-            return kSenseSecurityError;
+    // Only an unlocked drive has anything to lock.
+    if (state_.securityState != tovak::kStateUnlocked) {
+        return kSenseSecurityError;
     }
+    Lock();
+    return std::nullopt;
 }
 
 // The two periods, set at a first setup or on an unlocked drive.

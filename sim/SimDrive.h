@@ -27,6 +27,13 @@ inline constexpr Sense kSenseInvalidParameter{0x05, 0x26, 0x00};  // the data st
 inline constexpr Sense kSenseSequenceError{0x05, 0x2C, 0x00};     // a setup step before the one it needs
 inline constexpr Sense kSenseSecurityError{0x05, 0x74, 0x00};     // not allowed in the security state
 inline constexpr Sense kSenseAuthenticationFailed{0x05, 0x74, 0x40};
+inline constexpr Sense kSenseBecomingReady{0x02, 0x04, 0x01};  // the media is still spinning up
+
+// What the drive answers when a wrong second password uses up the last trial and the key with it.
+enum class LastTrialAnswer {
+    kSecurityError,         // 05/74/00: the request is refused as not allowed any more
+    kAuthenticationFailed,  // 05/74/40, as for any wrong password, the drive already in the full-lock state
+};
 
 // An injected failure: the request returns `status`; with `sense`, that becomes the drive's sense data.
 struct Fault {
@@ -52,10 +59,17 @@ public:
 
     // One control request on endpoint 0. `data` holds wLength bytes (may be null when wLength is 0).
     platform::RequestStatus HandleRequest(const platform::ControlSetup& setup, std::uint8_t* data);
+    // The same, with the number of bytes that moved.
+    platform::ControlResult Transfer(const platform::ControlSetup& setup, std::uint8_t* data);
 
-    platform::RequestStatus ControlRequest(const platform::ControlSetup& setup, std::uint8_t* data) override {
-        return HandleRequest(setup, data);
+    // The drive answers at once: no request ever runs out of time.
+    platform::ControlResult ControlRequest(const platform::ControlSetup& setup,
+                                           std::uint8_t* data,
+                                           platform::RequestTimeout) override {
+        return Transfer(setup, data);
     }
+    // Without a bus the drive hangs nowhere.
+    platform::UsbLocation Location() const override { return {}; }
     std::uint8_t SerialNumberStringIndex() const override { return kSerialStringIndex; }
 
     const DriveState& State() const { return state_; }
@@ -92,6 +106,13 @@ public:
     // Reads return at most this many bytes (the rest of the caller's buffer is left as it was).
     void LimitReadLength(std::optional<std::uint16_t> maxBytes) { readLimit_ = maxBytes; }
     void SetNeverReady(bool neverReady) { neverReady_ = neverReady; }
+    // A second behaviour of the firmware: the area reset is taken from an unlocked drive too, and drops the
+    // key and the passwords with the areas. By default a reset is refused while encryption information exists.
+    void SetResetTakenWhenUnlocked(bool taken) { resetTakenWhenUnlocked_ = taken; }
+    void SetLastTrialAnswer(LastTrialAnswer answer) { lastTrialAnswer_ = answer; }
+    // Test mode: the bytes and bits of the records it returns that the application must ignore come back
+    // non-zero, so that a reader that forgets a mask fails.
+    void SetIgnoredBitsFilled(bool filled) { fillIgnored_ = filled; }
 
 private:
     struct Outcome;
@@ -131,6 +152,8 @@ private:
     Refusal SetCurrentTime(const platform::ControlSetup& setup, const std::uint8_t* data);
 
     bool MediaReady() const;
+    bool AnswersWhileSpinningUp(const platform::ControlSetup& setup) const;
+    void FillIgnoredBits(const platform::ControlSetup& setup, Reply& reply) const;
     std::uint32_t EraseElapsed() const;
     void EraseKey();
     void Lock();
@@ -152,6 +175,10 @@ private:
     std::optional<std::uint64_t> leaveBusAt_;
     std::optional<std::uint16_t> readLimit_;
     bool neverReady_ = false;
+    bool resetTakenWhenUnlocked_ = false;
+    LastTrialAnswer lastTrialAnswer_ = LastTrialAnswer::kSecurityError;
+    bool fillIgnored_ = false;
+    bool spunUp_ = false;  // the media became ready after a spin-up since the drive came on the bus
 };
 
 }  // namespace sim

@@ -1,6 +1,7 @@
 #include "sim/SimulatedHost.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -16,12 +17,10 @@ namespace {
 namespace fs = std::filesystem;
 using platform::DiskResult;
 
-// The drives hang on this bus of the simulated computer, one port each in attach order.
-constexpr int kUsbBus = 2;
+// The drives hang on the simulated bus's bus number, one port each in attach order.
+constexpr int kUsbBus = SimBus::kBusNumber;
 // sda is the computer's own disk.
 constexpr std::size_t kFirstDriveDiskIndex = 1;
-// FAT volume labels are at most 11 characters.
-constexpr std::size_t kMaxLabelLength = 11;
 
 // The kernel's disk names: sda ... sdz, sdaa, sdab, ...
 std::string DiskName(std::size_t index) {
@@ -64,20 +63,71 @@ std::string EscapeMountField(const std::string& field) {
     return escaped;
 }
 
-bool IsAcceptableLabel(const std::string& label) {
-    const auto unacceptable = [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == '/'; };
-    return !label.empty() && label.size() <= kMaxLabelLength && std::none_of(label.begin(), label.end(), unacceptable);
+// The serial number in the names of a drive's files and folders. One that is not a safe file name (a drive
+// attached by a test may have any serial) is replaced by a hash of it, so that no name leads out of DIR.
+std::string FileNameOf(const std::string& serial) {
+    if (IsValidSerial(serial)) {
+        return serial;
+    }
+    std::uint64_t hash = 0xCBF29CE484222325ull;  // 64-bit FNV-1a
+    for (const char c : serial) {
+        hash = (hash ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+    }
+    char name[32];
+    std::snprintf(name, sizeof name, "serial-%016llx", static_cast<unsigned long long>(hash));
+    return name;
 }
 
 DiskResult NoSuchDevice(const std::string& bsdName) {
     return DiskResult::Failure(platform::kDiskErrorNoSuchDevice, "No block device /dev/" + bsdName);
 }
 
+// Names as the usual tools give them: cryptsetup's luks-<device>, LVM's <group>-<volume>.
+std::string HolderMapName(HolderKind kind, const std::string& partition) {
+    switch (kind) {
+        case HolderKind::kEncryptedContainer:
+            return "luks-" + partition;
+        case HolderKind::kLogicalVolume:
+            return "vg_" + partition + "-data";
+        case HolderKind::kPlainMapping:
+            break;
+    }
+    return "plain-" + partition;
+}
+
+// The kernel's dm/uuid, whose prefix tells the disk service what the device is.
+std::string HolderUuid(HolderKind kind, const std::string& mapName) {
+    switch (kind) {
+        case HolderKind::kEncryptedContainer:
+            return "CRYPT-LUKS2-00000000000000000000000000000000-" + mapName;
+        case HolderKind::kLogicalVolume:
+            return "LVM-" + mapName;
+        case HolderKind::kPlainMapping:
+            break;
+    }
+    return "";
+}
+
 void Complain(const std::string& problem) {
     std::cerr << "tovak: " << problem << '\n';
 }
 
+bool FileHolds(const fs::path& file, const std::string& text) {
+    std::error_code error;
+    if (fs::file_size(file, error) != text.size() || error) {
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::string held(text.size(), '\0');
+    return in.read(held.data(), static_cast<std::streamsize>(held.size())) && held == text;
+}
+
+// Replaces the file as a whole, so that a reader never sees half of it; a file that already holds the text
+// is left alone, as it is on most starts.
 bool WriteFile(const fs::path& file, const std::string& text) {
+    if (FileHolds(file, text)) {
+        return true;
+    }
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
     const fs::path temporary = file.string() + ".new";
@@ -113,10 +163,11 @@ void SimulatedHost::Update(bool rewrite) {
     NameDisks(drives);
     const bool treeChanged = drives != drives_;
     drives_ = std::move(drives);
-    if (treeChanged || rewrite) {
+    const std::size_t holdersBefore = holders_.size();
+    FollowVolumes();
+    if (treeChanged || rewrite || holders_.size() != holdersBefore) {
         WriteTree();
     }
-    FollowVolumes();
     WriteMounts(rewrite);
 }
 
@@ -211,6 +262,7 @@ void SimulatedHost::FollowVolumes() {
     }
     std::erase_if(mounted_, [&present](const VolumeKey& volume) { return !present.contains(volume); });
     std::erase_if(busy_, [&present](const VolumeKey& volume) { return !present.contains(volume); });
+    std::erase_if(holders_, [&present](const Holder& holder) { return !present.contains(holder.volume); });
     for (const auto& drive : drives_) {
         for (std::size_t area = 0; area < drive.disks.size(); ++area) {
             const VolumeKey volume{drive.serial, area};
@@ -232,6 +284,7 @@ void SimulatedHost::ForgetVolumesOf(const std::string& serial) {
     std::erase_if(mounted_, ofDrive);
     std::erase_if(present_, ofDrive);
     std::erase_if(busy_, ofDrive);
+    std::erase_if(holders_, [&serial](const Holder& holder) { return holder.volume.serial == serial; });
 }
 
 bool SimulatedHost::IsMounted(const VolumeKey& volume) const {
@@ -239,6 +292,10 @@ bool SimulatedHost::IsMounted(const VolumeKey& volume) const {
 }
 
 bool SimulatedHost::SetBusy(const std::string& bsdName, bool busy) {
+    if (Holder* holder = FindHolder(bsdName)) {
+        holder->busy = busy;
+        return true;
+    }
     const auto located = Locate(bsdName);
     if (!located || !located->isPartition || !IsMounted({located->drive->serial, located->area})) {
         return false;
@@ -264,6 +321,63 @@ DiskResult SimulatedHost::Unmount(const std::string& bsdName) {
     return ReleaseVolume(volume, bsdName);
 }
 
+std::optional<std::string> SimulatedHost::AddHolder(const std::string& partition, HolderKind kind) {
+    const auto located = Locate(partition);
+    if (!located || !located->isPartition || !IsMounted({located->drive->serial, located->area})) {
+        return std::nullopt;
+    }
+    int number = 0;
+    while (FindHolder("dm-" + std::to_string(number)) != nullptr) {
+        ++number;
+    }
+    Holder holder{"dm-" + std::to_string(number), HolderMapName(kind, partition), kind, {}, false};
+    holder.volume = {located->drive->serial, located->area};
+    std::error_code error;
+    fs::create_directories(HolderMountPoint(holder), error);
+    // The partition now carries the container or volume group, not a file system of its own.
+    std::erase(mounted_, holder.volume);
+    holders_.push_back(std::move(holder));
+    WriteTree();
+    WriteMounts(false);
+    return holders_.back().kernelName;
+}
+
+// Like the disk service, closes nothing it cannot close safely, and unmounts nothing before it knows it can.
+DiskResult SimulatedHost::ReleaseHolder(const std::string& holderName) {
+    const Holder* holder = FindHolder(holderName);
+    if (holder == nullptr) {
+        return NoSuchDevice(holderName);
+    }
+    if (holder->kind == HolderKind::kPlainMapping) {
+        return DiskResult::Failure(
+            platform::kDiskErrorCannotClose,
+            "/dev/" + holderName + " is neither an unlocked encrypted container nor a logical volume");
+    }
+    if (holder->busy) {
+        return DiskResult::Failure(kDiskErrorBusy,
+                                   "Error unmounting /dev/mapper/" + holder->mapName + ": target is busy");
+    }
+    std::erase_if(holders_, [&holderName](const Holder& held) { return held.kernelName == holderName; });
+    WriteTree();
+    WriteMounts(false);
+    return DiskResult::Success();
+}
+
+SimulatedHost::Holder* SimulatedHost::FindHolder(const std::string& kernelName) {
+    const auto found = std::find_if(holders_.begin(), holders_.end(), [&kernelName](const Holder& holder) {
+        return holder.kernelName == kernelName;
+    });
+    return found == holders_.end() ? nullptr : &*found;
+}
+
+std::filesystem::path SimulatedHost::HolderMountPoint(const Holder& holder) const {
+    return VolumesFolder() / holder.mapName;
+}
+
+std::filesystem::path SimulatedHost::BlockClassFolder() const {
+    return SysfsTree::BlockClassOf(SysfsRoot());
+}
+
 DiskResult SimulatedHost::Eject(const std::string& bsdName) {
     const auto located = Locate(bsdName);
     if (!located) {
@@ -282,7 +396,7 @@ DiskResult SimulatedHost::EraseToolDisk(const std::string& bsdName, const std::s
     if (!disk.hasMedium) {
         return DiskResult::Failure(kDiskErrorFailed, "Error formatting /dev/" + disk.kernelName + ": No medium found");
     }
-    if (!IsAcceptableLabel(label)) {
+    if (!IsAcceptableVolumeLabel(label)) {
         return DiskResult::Failure(kDiskErrorFailed, "Error formatting /dev/" + disk.kernelName + ": bad label");
     }
     const VolumeKey volume{located->drive->serial, located->area};
@@ -331,7 +445,7 @@ std::filesystem::path SimulatedHost::MountPoint(const VolumeKey& volume) const {
     const auto& labels = records_.at(volume.serial).labels;
     const auto begin = labels.begin();
     const auto self = begin + static_cast<std::ptrdiff_t>(volume.area);
-    std::string name = volume.serial + " " + self->value_or("");
+    std::string name = FileNameOf(volume.serial) + " " + self->value_or("");
     if (std::find(begin, self, *self) != self) {
         name += ' ';
         name += std::to_string(volume.area + 1);
@@ -346,7 +460,7 @@ std::string SimulatedHost::PartitionOf(const VolumeKey& volume) const {
 }
 
 std::filesystem::path SimulatedHost::RecordFile(const std::string& serial) const {
-    return directory_ / "host" / (serial + ".volumes");
+    return directory_ / "host" / (FileNameOf(serial) + ".volumes");
 }
 
 void SimulatedHost::SaveRecord(const std::string& serial) const {
@@ -355,20 +469,27 @@ void SimulatedHost::SaveRecord(const std::string& serial) const {
     }
 }
 
+// The tree is laid out in memory and then brought onto disk, where only what differs is written: at start,
+// a tree left by the last run that still describes the drives costs a walk, and a damaged one is repaired.
 void SimulatedHost::WriteTree() const {
-    std::error_code error;
-    fs::remove_all(SysfsRoot(), error);
-    SysfsTree tree(SysfsRoot());
+    SysfsTree tree(SysfsRoot(), SysfsTree::Writing::kOnApply);
+    std::map<VolumeKey, fs::path> partitions;
     for (const auto& drive : drives_) {
         const auto usb = tree.AddUsbDevice(kUsbBus, drive.port, drive.vendorId, drive.productId, drive.serial);
         for (std::size_t area = 0; area < drive.disks.size(); ++area) {
             const DiskView& disk = drive.disks[area];
-            tree.AddUsbDisk(
+            const fs::path wholeDisk = tree.AddUsbDisk(
                 usb,
                 static_cast<int>(area),
                 {disk.kernelName, kScsiVendor, kScsiModelPrefix + std::to_string(area + 1), disk.hasPartition ? 1 : 0});
+            partitions[{drive.serial, area}] = wholeDisk / SysfsTree::PartitionName(disk.kernelName, 1);
         }
     }
+    for (const auto& holder : holders_) {
+        tree.AddMappedDevice(
+            holder.kernelName, partitions.at(holder.volume), holder.mapName, HolderUuid(holder.kind, holder.mapName));
+    }
+    tree.Apply();
     if (tree.Failure()) {
         Complain(*tree.Failure());
     }
@@ -378,6 +499,10 @@ std::string SimulatedHost::MountsText() const {
     std::string text;
     for (const auto& volume : mounted_) {
         text += "/dev/" + PartitionOf(volume) + " " + EscapeMountField(MountPoint(volume).string()) + " vfat rw 0 0\n";
+    }
+    for (const auto& holder : holders_) {
+        text += "/dev/mapper/" + holder.mapName + " " + EscapeMountField(HolderMountPoint(holder).string()) +
+                " ext4 rw 0 0\n";
     }
     return text;
 }

@@ -1,7 +1,11 @@
 #include "sim/SysfsTree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
+#include <set>
+#include <vector>
 
 namespace sim {
 namespace {
@@ -21,9 +25,24 @@ std::string Padded(const std::string& text, std::size_t width) {
 // The kernel's link out of the device tree, to the block class.
 constexpr char kBlockClassLink[] = "../../../../../../class/block";
 
+bool IsWithin(const fs::path& path, const fs::path& folder) {
+    return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
+}
+
+std::optional<std::string> ReadFile(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        return std::nullopt;
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 }  // namespace
 
-SysfsTree::SysfsTree(std::filesystem::path root) : root_(std::move(root)) {
+SysfsTree::SysfsTree(std::filesystem::path root, Writing writing) : root_(std::move(root)) {
+    if (writing == Writing::kOnApply) {
+        noted_.emplace();
+    }
     MakeFolder(root_);
 }
 
@@ -43,19 +62,22 @@ fs::path SysfsTree::AddUsbDevice(
     const std::string busName = std::to_string(bus);
     const fs::path controller = MakeFolder(root_ / "pci0000:00" / "0000:00:14.0");
     const fs::path rootHub = controller / ("usb" + busName);
-    std::error_code error;
-    if (!fs::exists(rootHub, error)) {
+    if (!Exists(rootHub)) {
         MakeFolder(rootHub / (busName + "-0:1.0"));
         Attribute(rootHub / "idVendor", "1d6b");
         Attribute(rootHub / "idProduct", "0002");
         Attribute(rootHub / "serial", "0000:00:14.0");
+        Attribute(rootHub / "busnum", busName);
+        Attribute(rootHub / "devpath", "0");
     }
     const std::string deviceName = busName + "-" + std::to_string(port);
     const fs::path device = MakeFolder(rootHub / deviceName);
     MakeFolder(device / "power");
-    MakeLink(fs::relative(rootHub, device, error), device / "port");
+    MakeLink(rootHub.lexically_relative(device), device / "port");
     Attribute(device / "idVendor", Hex4(vendorId));
     Attribute(device / "idProduct", Hex4(productId));
+    Attribute(device / "busnum", busName);
+    Attribute(device / "devpath", std::to_string(port));
     if (serial) {
         Attribute(device / "serial", *serial);
     }
@@ -72,11 +94,45 @@ fs::path SysfsTree::AddSystemDisk(int port, const SysfsDisk& disk) {
 }
 
 void SysfsTree::RemoveUsbDevice(const std::filesystem::path& usbDevice) {
+    if (noted_) {
+        RemoveNoted(usbDevice);
+        return;
+    }
     std::error_code error;
     fs::remove_all(usbDevice, error);
     if (error) {
         Fail("cannot remove", usbDevice, error);
     }
+    // The block class forgets the devices that went.
+    for (fs::directory_iterator entry(BlockClass(), error), end; !error && entry != end; entry.increment(error)) {
+        std::error_code ignored;
+        if (!fs::exists(entry->path(), ignored)) {
+            fs::remove(entry->path(), ignored);
+        }
+    }
+}
+
+fs::path SysfsTree::AddMappedDevice(const std::string& kernelName,
+                                    const std::filesystem::path& held,
+                                    const std::string& mapName,
+                                    const std::string& uuid) {
+    const fs::path device = MakeFolder(root_ / "virtual" / "block" / kernelName);
+    MakeFolder(device / "dm");
+    Attribute(device / "dm" / "name", mapName);
+    Attribute(device / "dm" / "uuid", uuid);
+    MakeFolder(device / "holders");
+    MakeFolder(device / "slaves");
+    MakeFolder(held / "holders");
+    MakeLink(held.lexically_relative(device / "slaves"), device / "slaves" / held.filename());
+    MakeLink(device.lexically_relative(held / "holders"), held / "holders" / kernelName);
+    AddToBlockClass(device);
+    return device;
+}
+
+// /sys/class/block/<name> links to the device's folder.
+void SysfsTree::AddToBlockClass(const std::filesystem::path& device) {
+    const fs::path blockClass = MakeFolder(BlockClass());
+    MakeLink(device.lexically_relative(blockClass), blockClass / device.filename());
 }
 
 int SysfsTree::HostNumberFor(const std::filesystem::path& hostParent) {
@@ -95,37 +151,154 @@ fs::path SysfsTree::AddScsiDisk(const std::filesystem::path& hostParent, int lun
 
     const fs::path wholeDisk = MakeFolder(scsiDevice / "block" / disk.kernelName);
     MakeFolder(wholeDisk / "queue");
-    std::error_code error;
-    MakeLink(fs::relative(scsiDevice, wholeDisk, error), wholeDisk / "device");
+    MakeLink(scsiDevice.lexically_relative(wholeDisk), wholeDisk / "device");
     MakeLink(kBlockClassLink, wholeDisk / "subsystem");
+    AddToBlockClass(wholeDisk);
     for (int number = 1; number <= disk.partitionCount; ++number) {
         const fs::path partition = MakeFolder(wholeDisk / PartitionName(disk.kernelName, number));
         Attribute(partition / "partition", std::to_string(number));
         MakeLink(kBlockClassLink, partition / "subsystem");
+        AddToBlockClass(partition);
     }
     return wholeDisk;
 }
 
 fs::path SysfsTree::MakeFolder(const std::filesystem::path& folder) {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error) {
-        Fail("cannot create", folder, error);
+    if (!noted_) {
+        Write(folder, Entry{});
+        return folder;
+    }
+    // The folder and the ones above it that the tree covers, as creating them all at once would.
+    for (fs::path path = folder; path.has_relative_path() && !noted_->contains(path); path = path.parent_path()) {
+        Note(path, Entry{});
+        if (path == root_ || path == BlockClass()) {
+            break;
+        }
     }
     return folder;
 }
 
 void SysfsTree::MakeLink(const std::filesystem::path& target, const std::filesystem::path& link) {
-    std::error_code error;
-    fs::create_directory_symlink(target, link, error);
-    if (error) {
-        Fail("cannot link", link, error);
-    }
+    Note(link, {Entry::Kind::kLink, target.string()});
 }
 
 void SysfsTree::Attribute(const std::filesystem::path& file, const std::string& text) {
-    if (!WriteAttribute(file, text)) {
-        Fail("cannot write", file, std::make_error_code(std::errc::io_error));
+    Note(file, {Entry::Kind::kFile, text});
+}
+
+bool SysfsTree::Exists(const std::filesystem::path& path) const {
+    std::error_code error;
+    return noted_ ? noted_->contains(path) : fs::exists(path, error);
+}
+
+// Notes the entry for Apply, or writes it at once.
+void SysfsTree::Note(const std::filesystem::path& path, Entry entry) {
+    if (noted_) {
+        (*noted_)[path] = std::move(entry);
+    } else {
+        Write(path, entry);
+    }
+}
+
+// The device's entries go, and so do the block class's links into it.
+void SysfsTree::RemoveNoted(const std::filesystem::path& usbDevice) {
+    const fs::path blockClass = BlockClass();
+    std::erase_if(*noted_, [&](const auto& noted) {
+        const auto& [path, entry] = noted;
+        const bool classLinkIntoDevice = entry.kind == Entry::Kind::kLink && path.parent_path() == blockClass &&
+                                         IsWithin((blockClass / entry.text).lexically_normal(), usbDevice);
+        return IsWithin(path, usbDevice) || classLinkIntoDevice;
+    });
+}
+
+bool SysfsTree::Apply() {
+    if (!noted_) {
+        return false;
+    }
+    std::set<fs::path> inPlace;
+    bool changed = false;
+    for (const fs::path& top : {root_, BlockClass()}) {
+        changed = RemoveWhatDiffers(top, inPlace) || changed;
+    }
+    for (const auto& [path, entry] : *noted_) {
+        if (!inPlace.contains(path)) {
+            Write(path, entry);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+// Walks what is on disk under `top` without following links: what was noted and matches stays (and is
+// remembered in `inPlace`), anything else is removed with all below it. True when anything was removed.
+bool SysfsTree::RemoveWhatDiffers(const std::filesystem::path& top, std::set<std::filesystem::path>& inPlace) {
+    std::error_code error;
+    const fs::directory_entry topEntry(top, error);
+    if (error || !topEntry.exists(error)) {
+        return false;
+    }
+    std::vector<fs::path> stale;
+    const auto noted = noted_->find(top);
+    if (noted == noted_->end() || !Matches(topEntry, noted->second)) {
+        stale.push_back(top);
+    } else {
+        inPlace.insert(top);
+        for (fs::recursive_directory_iterator entry(top, error), end; !error && entry != end; entry.increment(error)) {
+            const auto found = noted_->find(entry->path());
+            if (found != noted_->end() && Matches(*entry, found->second)) {
+                inPlace.insert(entry->path());
+            } else {
+                stale.push_back(entry->path());
+                entry.disable_recursion_pending();
+            }
+        }
+        if (error) {
+            Fail("cannot read", top, error);
+        }
+    }
+    for (const fs::path& path : stale) {
+        fs::remove_all(path, error);
+        if (error) {
+            Fail("cannot remove", path, error);
+        }
+    }
+    return !stale.empty();
+}
+
+bool SysfsTree::Matches(const std::filesystem::directory_entry& onDisk, const Entry& noted) const {
+    std::error_code error;
+    const fs::file_status status = onDisk.symlink_status(error);
+    switch (noted.kind) {
+        case Entry::Kind::kFolder:
+            return fs::is_directory(status);
+        case Entry::Kind::kLink:
+            return fs::is_symlink(status) && fs::read_symlink(onDisk.path(), error) == noted.text && !error;
+        case Entry::Kind::kFile:
+            return fs::is_regular_file(status) && ReadFile(onDisk.path()) == noted.text + '\n';
+    }
+    return false;
+}
+
+void SysfsTree::Write(const std::filesystem::path& path, const Entry& entry) {
+    std::error_code error;
+    switch (entry.kind) {
+        case Entry::Kind::kFolder:
+            fs::create_directories(path, error);
+            if (error) {
+                Fail("cannot create", path, error);
+            }
+            break;
+        case Entry::Kind::kLink:
+            fs::create_directory_symlink(entry.text, path, error);
+            if (error) {
+                Fail("cannot link", path, error);
+            }
+            break;
+        case Entry::Kind::kFile:
+            if (!WriteAttribute(path, entry.text)) {
+                Fail("cannot write", path, std::make_error_code(std::errc::io_error));
+            }
+            break;
     }
 }
 

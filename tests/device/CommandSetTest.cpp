@@ -12,26 +12,42 @@ namespace {
 
 using platform::ControlSetup;
 
-// Hands requests straight to one simulated drive, so its request log shows what went on the wire.
+// Hands requests straight to one simulated drive, so its request log shows what went on the wire, and keeps
+// the time limit each request was given.
 class DirectHandle : public platform::UsbDevice {
 public:
     explicit DirectHandle(sim::SimDrive& drive) : drive_(drive) {}
-    platform::RequestStatus ControlRequest(const ControlSetup& setup, std::uint8_t* data) override {
-        return drive_.HandleRequest(setup, data);
+    platform::ControlResult ControlRequest(const ControlSetup& setup,
+                                           std::uint8_t* data,
+                                           platform::RequestTimeout timeout) override {
+        timeouts.push_back(timeout);
+        return drive_.Transfer(setup, data);
     }
+    platform::UsbLocation Location() const override { return {}; }
     std::uint8_t SerialNumberStringIndex() const override { return sim::SimDrive::kSerialStringIndex; }
+
+    std::vector<platform::RequestTimeout> timeouts;
 
 private:
     sim::SimDrive& drive_;
 };
 
+constexpr platform::RequestTimeout kRead = tovak::kReadTimeout;
+constexpr platform::RequestTimeout kSetting = tovak::kSettingTimeout;
+constexpr platform::RequestTimeout kRebuild = tovak::kRebuildTimeout;
+
 struct CommandCase {
-    const char* name;
+    std::string name;
     std::function<void(platform::UsbDevice*)> call;
     ControlSetup setup;
     // The data stage sent (host to device); for reads only its length counts.
     std::vector<std::uint8_t> sent;
+    platform::RequestTimeout timeout;
 };
+
+void PrintTo(const CommandCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CommandSetTest : public testing::TestWithParam<CommandCase> {};
 
@@ -43,84 +59,179 @@ std::uint8_t gReadBuffer[256];
 
 const auto marker = std::vector<std::uint8_t>(build::kClearMarker, build::kClearMarker + 4);
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryCommand,
-    CommandSetTest,
-    testing::Values(
-        CommandCase{"GetDeviceStatus",
-                    [](auto* d) { XDEV07_GetDeviceStatus(d, gReadBuffer, 36, 0); },
-                    {0xC0, 0xC0, 0, 0, 36},
-                    std::vector<std::uint8_t>(36)},
-        CommandCase{"GetDeviceStatusPassesTheValueThrough",
-                    [](auto* d) { XDEV07_GetDeviceStatus(d, gReadBuffer, 36, 1); },
-                    {0xC0, 0xC0, 1, 0, 36},
-                    std::vector<std::uint8_t>(36)},
-        CommandCase{"AuthenticateHas34BytesWhateverTheBuffer",
-                    [](auto* d) { XDEV07_Authenticate(d, kPayload, 0); },
-                    {0x40, 0xB3, 0, 0, 34},
-                    std::vector<std::uint8_t>(kPayload, kPayload + 34)},
-        CommandCase{"GetAreaInfos",
-                    [](auto* d) { XDEV07_GetAreaInfos(d, gReadBuffer, 256); },
-                    {0xC0, 0xC2, 0, 0, 256},
-                    std::vector<std::uint8_t>(256)},
-        CommandCase{"SetAreaInfosKeepsTheLow16BitsOfTheLength",
-                    [](auto* d) { XDEV07_SetAreaInfos(d, kEntries, 0x10014, 0); },
-                    {0x40, 0xC4, 0, 0, 20},
-                    std::vector<std::uint8_t>(kEntries, kEntries + 20)},
-        CommandCase{"SetAreaInfosNormalisesItsFlag",
-                    [](auto* d) { XDEV07_SetAreaInfos(d, kEntries, 60, 7); },
-                    {0x40, 0xC4, 1, 0, 60},
-                    std::vector<std::uint8_t>(kEntries, kEntries + 60)},
-        CommandCase{"Reconnect", [](auto* d) { XDEV07_Reconnect(d, 1, 1); }, {0x40, 0xC1, 1, 1, 0}, {}},
-        CommandCase{
-            "ResetAreaInfosPacksTwoFlags", [](auto* d) { XDEV07_ResetAreaInfos(d, 1, 1); }, {0x40, 0xC5, 3, 0, 0}, {}},
-        CommandCase{"SetEncryptionInfo",
-                    [](auto* d) { XDEV07_SetEncryptionInfo(d, kEntries, 4, 1, 0); },
-                    {0x40, 0xB0, 2, 0, 4},
-                    std::vector<std::uint8_t>(kEntries, kEntries + 4)},
-        CommandCase{"SetAuthInfoNormalisesFlagsNotCopiesThem",
-                    [](auto* d) { XDEV07_SetAuthInfo(d, 20, kEntries, 5, 0); },
-                    {0x40, 0xB1, 2, 0, 20},
-                    std::vector<std::uint8_t>(kEntries, kEntries + 20)},
-        CommandCase{"SetAuthInfoBFlagIsBitZero",
-                    [](auto* d) { XDEV07_SetAuthInfo(d, 20, kEntries, 0, 9); },
-                    {0x40, 0xB1, 1, 0, 20},
-                    std::vector<std::uint8_t>(kEntries, kEntries + 20)},
-        CommandCase{"Logout", [](auto* d) { XDEV07_Logout(d, 0); }, {0x40, 0xB4, 0, 0, 0}, {}},
-        CommandCase{"ClearEncryptionInfoSendsTheFourByteMarker",
-                    [](auto* d) { XDEV07_ClearEncryptionInfo(d, 1, 0); },
-                    {0x40, 0xB0, 2, 0, 4},
-                    marker},
-        CommandCase{"ErasePeriodOf30DaysSplitsOverValueAndIndex",
-                    [](auto* d) { XDEV07_TOVAK_SetErasePeriod(d, 30 * 86400); },
-                    {0x40, 0xBC, 0x8D00, 0x0027, 0},
-                    {}},
-        CommandCase{
-            "ErasePeriodOfOneSecond", [](auto* d) { XDEV07_TOVAK_SetErasePeriod(d, 1); }, {0x40, 0xBC, 1, 0, 0}, {}},
-        CommandCase{"ErasePeriodOff", [](auto* d) { XDEV07_TOVAK_SetErasePeriod(d, 0); }, {0x40, 0xBC, 0, 0, 0}, {}},
-        CommandCase{
-            "IdleLockPeriod", [](auto* d) { XDEV07_TOVAK_SetIdleLockPeriod(d, 1800); }, {0x40, 0xBD, 1800, 0, 0}, {}},
-        CommandCase{"GetTimeStatus",
-                    [](auto* d) { XDEV07_TOVAK_GetTimeStatus(d, gReadBuffer, 28, 0); },
-                    {0xC0, 0xBA, 0, 0, 28},
-                    std::vector<std::uint8_t>(28)},
-        CommandCase{"SetCurrentTime",
-                    [](auto* d) { XDEV07_TOVAK_SetCurrentTime(d, kClock, 7); },
-                    {0x40, 0xBB, 0, 0, 7},
-                    std::vector<std::uint8_t>(kClock, kClock + 7)},
-        CommandCase{"ReadHintDataPassesTheOptionThrough",
-                    [](auto* d) { XDEV07_TOVAK_ReadHintData(d, 4095, gReadBuffer, 1, 2); },
-                    {0xC0, 0xB6, 2, 4095, 1},
-                    std::vector<std::uint8_t>(1)},
-        CommandCase{"WriteHintDataNormalisesItsFlag",
-                    [](auto* d) { XDEV07_TOVAK_WriteHintData(d, 4095, &kHintOn, 1, 2); },
-                    {0x40, 0xB7, 1, 4095, 1},
-                    {1}},
-        CommandCase{"SerialNumberString",
-                    [](auto* d) { USB_GetSerialNumberString(d, 3, gReadBuffer, 128); },
-                    {0x80, 6, 0x0303, 0x0409, 128},
-                    {}}),
-    [](const testing::TestParamInfo<CommandCase>& param) { return std::string(param.param.name); });
+std::vector<std::uint8_t> Bytes(const std::uint8_t* data, std::size_t length) {
+    return std::vector<std::uint8_t>(data, data + length);
+}
+
+// The flag pairs and the wValue that each packs into: bit 1 is A, bit 0 is B, any non-zero byte counts as set.
+struct FlagPair {
+    const char* name;
+    std::uint8_t a;
+    std::uint8_t b;
+    std::uint16_t wValue;
+};
+constexpr FlagPair kFlagPairs[] = {
+    {"Neither", 0, 0, 0}, {"OnlyB", 0, 0x80, 1}, {"OnlyA", 0x40, 0, 2}, {"Both", 6, 9, 3}};
+
+// One case for each flag pair of every command with two flags.
+std::vector<CommandCase> TwoFlagCases() {
+    std::vector<CommandCase> cases;
+    for (const FlagPair& f : kFlagPairs) {
+        const std::string pair = f.name;
+        cases.push_back({"ResetAreaInfos" + pair,
+                         [f](auto* d) { XDEV07_ResetAreaInfos(d, f.a, f.b); },
+                         {0x40, 0xC5, f.wValue, 0, 0},
+                         {},
+                         kRebuild});
+        cases.push_back({"SetEncryptionInfo" + pair,
+                         [f](auto* d) { XDEV07_SetEncryptionInfo(d, kEntries, 4, f.a, f.b); },
+                         {0x40, 0xB0, f.wValue, 0, 4},
+                         Bytes(kEntries, 4),
+                         kRebuild});
+        cases.push_back({"SetAuthInfo" + pair,
+                         [f](auto* d) { XDEV07_SetAuthInfo(d, 20, kEntries, f.a, f.b); },
+                         {0x40, 0xB1, f.wValue, 0, 20},
+                         Bytes(kEntries, 20),
+                         kRebuild});
+        cases.push_back({"ClearEncryptionInfo" + pair,
+                         [f](auto* d) { XDEV07_ClearEncryptionInfo(d, f.a, f.b); },
+                         {0x40, 0xB0, f.wValue, 0, 4},
+                         marker,
+                         kRebuild});
+    }
+    return cases;
+}
+
+// A flag is 0 or 1 on the wire whatever byte the caller gives; bytes passed through keep every bit.
+std::vector<CommandCase> OtherCases() {
+    return {
+        {"GetDeviceStatus",
+         [](auto* d) { XDEV07_GetDeviceStatus(d, gReadBuffer, 36, 0); },
+         {0xC0, 0xC0, 0, 0, 36},
+         std::vector<std::uint8_t>(36),
+         kRead},
+        {"GetDeviceStatusPassesValueAndLengthThrough",
+         [](auto* d) { XDEV07_GetDeviceStatus(d, gReadBuffer, 20, 0xA503); },
+         {0xC0, 0xC0, 0xA503, 0, 20},
+         {},
+         kRead},
+        {"AuthenticateHas34BytesWhateverTheBuffer",
+         [](auto* d) { XDEV07_Authenticate(d, kPayload, 0); },
+         {0x40, 0xB3, 0, 0, 34},
+         Bytes(kPayload, 34),
+         kSetting},
+        {"AuthenticatePassesTheSelectorThrough",
+         [](auto* d) { XDEV07_Authenticate(d, kPayload, 0xA5); },
+         {0x40, 0xB3, 0xA5, 0, 34},
+         Bytes(kPayload, 34),
+         kSetting},
+        {"GetAreaInfos",
+         [](auto* d) { XDEV07_GetAreaInfos(d, gReadBuffer, 256); },
+         {0xC0, 0xC2, 0, 0, 256},
+         std::vector<std::uint8_t>(256),
+         kRead},
+        {"SetAreaInfosKeepsTheLow16BitsOfTheLength",
+         [](auto* d) { XDEV07_SetAreaInfos(d, kEntries, 0x10014, 0); },
+         {0x40, 0xC4, 0, 0, 20},
+         Bytes(kEntries, 20),
+         kRebuild},
+        {"SetAreaInfosNormalisesItsFlag",
+         [](auto* d) { XDEV07_SetAreaInfos(d, kEntries, 60, 0x80); },
+         {0x40, 0xC4, 1, 0, 60},
+         Bytes(kEntries, 60),
+         kRebuild},
+        {"Reconnect", [](auto* d) { XDEV07_Reconnect(d, 1, 1); }, {0x40, 0xC1, 1, 1, 0}, {}, kSetting},
+        {"ReconnectPassesValueAndIndexThrough",
+         [](auto* d) { XDEV07_Reconnect(d, 0x96, 0x3456); },
+         {0x40, 0xC1, 0x96, 0x3456, 0},
+         {},
+         kSetting},
+        {"Logout", [](auto* d) { XDEV07_Logout(d, 0); }, {0x40, 0xB4, 0, 0, 0}, {}, kSetting},
+        {"LogoutPassesTheValueThrough",
+         [](auto* d) { XDEV07_Logout(d, 0x7E); },
+         {0x40, 0xB4, 0x7E, 0, 0},
+         {},
+         kSetting},
+        {"ErasePeriodOf30DaysSplitsOverValueAndIndex",
+         [](auto* d) { XDEV07_TOVAK_SetErasePeriod(d, 30 * 86400); },
+         {0x40, 0xBC, 0x8D00, 0x0027, 0},
+         {},
+         kSetting},
+        {"ErasePeriodKeepsEveryBitOfBothHalves",
+         [](auto* d) { XDEV07_TOVAK_SetErasePeriod(d, 0xFEDC8001); },
+         {0x40, 0xBC, 0x8001, 0xFEDC, 0},
+         {},
+         kSetting},
+        {"ErasePeriodOfOneSecond",
+         [](auto* d) { XDEV07_TOVAK_SetErasePeriod(d, 1); },
+         {0x40, 0xBC, 1, 0, 0},
+         {},
+         kSetting},
+        {"ErasePeriodOff", [](auto* d) { XDEV07_TOVAK_SetErasePeriod(d, 0); }, {0x40, 0xBC, 0, 0, 0}, {}, kSetting},
+        {"IdleLockPeriod",
+         [](auto* d) { XDEV07_TOVAK_SetIdleLockPeriod(d, 0xE10F); },
+         {0x40, 0xBD, 0xE10F, 0, 0},
+         {},
+         kSetting},
+        {"GetTimeStatus",
+         [](auto* d) { XDEV07_TOVAK_GetTimeStatus(d, gReadBuffer, 28, 0); },
+         {0xC0, 0xBA, 0, 0, 28},
+         std::vector<std::uint8_t>(28),
+         kRead},
+        {"GetTimeStatusNormalisesItsFlag",
+         [](auto* d) { XDEV07_TOVAK_GetTimeStatus(d, gReadBuffer, 28, 0x40); },
+         {0xC0, 0xBA, 1, 0, 28},
+         {},
+         kRead},
+        {"SetCurrentTime",
+         [](auto* d) { XDEV07_TOVAK_SetCurrentTime(d, kClock, 7); },
+         {0x40, 0xBB, 0, 0, 7},
+         Bytes(kClock, 7),
+         kSetting},
+        {"ReadHintDataPassesTheOptionThrough",
+         [](auto* d) { XDEV07_TOVAK_ReadHintData(d, 4095, gReadBuffer, 1, 2); },
+         {0xC0, 0xB6, 2, 4095, 1},
+         std::vector<std::uint8_t>(1),
+         kRead},
+        {"ReadHintDataPassesEveryBitThrough",
+         [](auto* d) { XDEV07_TOVAK_ReadHintData(d, 0x0123, gReadBuffer, 3, 0x81); },
+         {0xC0, 0xB6, 0x81, 0x0123, 3},
+         {},
+         kRead},
+        {"WriteHintDataNormalisesItsFlag",
+         [](auto* d) { XDEV07_TOVAK_WriteHintData(d, 4095, &kHintOn, 1, 2); },
+         {0x40, 0xB7, 1, 4095, 1},
+         {1},
+         kSetting},
+        {"WriteHintDataWithoutItsFlag",
+         [](auto* d) { XDEV07_TOVAK_WriteHintData(d, 0x0456, &kHintOn, 1, 0); },
+         {0x40, 0xB7, 0, 0x0456, 1},
+         {1},
+         kSetting},
+        {"SerialNumberString",
+         [](auto* d) { USB_GetSerialNumberString(d, 3, gReadBuffer, 128); },
+         {0x80, 6, 0x0303, 0x0409, 128},
+         {},
+         kRead},
+        {"SerialNumberStringTakesTheIndexItIsGiven",
+         [](auto* d) { USB_GetSerialNumberString(d, 0xE7, gReadBuffer, 40); },
+         {0x80, 6, 0x03E7, 0x0409, 40},
+         {},
+         kRead},
+    };
+}
+
+std::vector<CommandCase> AllCases() {
+    std::vector<CommandCase> cases = OtherCases();
+    const std::vector<CommandCase> flags = TwoFlagCases();
+    cases.insert(cases.end(), flags.begin(), flags.end());
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryCommand,
+                         CommandSetTest,
+                         testing::ValuesIn(AllCases()),
+                         [](const testing::TestParamInfo<CommandCase>& param) { return param.param.name; });
 
 TEST_P(CommandSetTest, SendsExactlyTheSetupPacketAndDataStage) {
     platform::VirtualClock clock(1767225600);
@@ -128,6 +239,9 @@ TEST_P(CommandSetTest, SendsExactlyTheSetupPacketAndDataStage) {
     DirectHandle handle(drive);
     GetParam().call(&handle);
 
+    // Reads and settings are soon reported when the drive does not answer; rebuilding requests are given
+    // the time they take.
+    EXPECT_EQ(handle.timeouts, std::vector<platform::RequestTimeout>{GetParam().timeout});
     ASSERT_EQ(drive.RequestLog().size(), 1u);
     const auto& logged = drive.RequestLog()[0];
     EXPECT_EQ(logged.setup, GetParam().setup);
@@ -150,6 +264,58 @@ TEST(CommandSet, AReadFromAnUnpluggedDriveReturnsNoDeviceAndLeavesTheBuffer) {
 
     EXPECT_EQ(XDEV07_GetDeviceStatus(&handle, buffer, 36, 0), platform::kStatusNoDevice);
     EXPECT_TRUE(std::all_of(std::begin(buffer), std::end(buffer), [](std::uint8_t b) { return b == 0x5A; }));
+}
+
+// A read that brings fewer bytes than its record needs fails on its own status, so that no caller takes the
+// unfilled rest for the drive's answer. The area table needs its header and the entries that it counts.
+TEST(CommandSet, AShortReadIsAFailedRead) {
+    using Read = std::function<RequestStatus(platform::UsbDevice*)>;
+    const Read status = [](auto* d) { return XDEV07_GetDeviceStatus(d, gReadBuffer, 36, 0); };
+    const Read timeStatus = [](auto* d) { return XDEV07_TOVAK_GetTimeStatus(d, gReadBuffer, 28, 0); };
+    const Read hint = [](auto* d) { return XDEV07_TOVAK_ReadHintData(d, 4095, gReadBuffer, 1, 0); };
+    const Read areas = [](auto* d) { return XDEV07_GetAreaInfos(d, gReadBuffer, 256); };
+    const Read serial = [](auto* d) { return USB_GetSerialNumberString(d, 3, gReadBuffer, 128); };
+    struct Case {
+        const char* name;
+        Read read;
+        std::uint16_t bytesSent;
+        RequestStatus expected;
+    };
+    const Case cases[] = {
+        {"status, one byte short", status, 35, platform::kStatusShortRead},
+        {"status, 20 bytes", status, 20, platform::kStatusShortRead},
+        {"status, whole", status, 36, platform::kStatusSuccess},
+        {"time status, one byte short", timeStatus, 27, platform::kStatusShortRead},
+        {"time status, whole", timeStatus, 28, platform::kStatusSuccess},
+        {"hint byte, none", hint, 0, platform::kStatusShortRead},
+        {"area table, no length field", areas, 1, platform::kStatusShortRead},
+        {"area table, part of the header", areas, 11, platform::kStatusShortRead},
+        // The factory table counts one entry: 12 + 20 bytes.
+        {"area table, its entry cut", areas, 31, platform::kStatusShortRead},
+        {"area table, header and entry", areas, 32, platform::kStatusSuccess},
+        {"area table, whole", areas, 256, platform::kStatusSuccess},
+        {"serial number, as long as its text", serial, 10, platform::kStatusSuccess},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::VirtualClock clock(1767225600);
+        sim::SimDrive drive(sim::MakeBlankDrive("TVK0001"), clock);
+        DirectHandle handle(drive);
+        drive.LimitReadLength(c.bytesSent);
+        EXPECT_EQ(c.read(&handle), c.expected);
+    }
+}
+
+TEST(CommandSet, TheSerialNumberReadTellsHowManyBytesCame) {
+    platform::VirtualClock clock(1767225600);
+    sim::SimDrive drive(sim::MakeBlankDrive("TVK0001"), clock);
+    DirectHandle handle(drive);
+    std::uint16_t received = 99;
+    EXPECT_EQ(USB_GetSerialNumberString(&handle, 3, gReadBuffer, 128, &received), platform::kStatusSuccess);
+    EXPECT_EQ(received, 2 + 2 * 7);
+    drive.PowerOff();
+    EXPECT_EQ(USB_GetSerialNumberString(&handle, 3, gReadBuffer, 128, &received), platform::kStatusNoDevice);
+    EXPECT_EQ(received, 0);
 }
 
 TEST(CommandSet, NoCurrentDriveIsADriveThatHasGone) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 
 #include "disk/VolumeRelease.h"
 #include "platform/headless/VirtualClock.h"
@@ -16,6 +17,17 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing_support::FakeDiskOperations;
 
+// Holders kept in a map; a name whose holders cannot be read maps to none.
+class MapHolders : public platform::BlockHolders {
+public:
+    std::optional<std::vector<std::string>> HoldersOf(const std::string& bsdName) const override {
+        const auto found = holders.find(bsdName);
+        return found == holders.end() ? std::vector<std::string>{} : found->second;
+    }
+
+    std::map<std::string, std::optional<std::vector<std::string>>> holders;
+};
+
 // The real mount-table reader on a mounts file of the test's own.
 class UnmountVolumeTest : public testing::Test {
 public:
@@ -29,11 +41,12 @@ public:
 
 protected:
     bool Release(const std::vector<std::string>& names, bool eject, disk::ReleaseFailure* failure = nullptr) {
-        return disk::UnmountVolume(names, eject, mounts, disks, failure);
+        return disk::UnmountVolume(names, eject, mounts, holders, disks, failure);
     }
 
     testing_support::TempDir folder;
     platform::ProcMountTable mounts{folder / "mounts"};
+    MapHolders holders;
     FakeDiskOperations disks;
 };
 
@@ -79,8 +92,84 @@ TEST_F(UnmountVolumeTest, TheTableIsReadAfreshForEachName) {
         }
         UnmountVolumeTest& test_;
     } ejectingAll(*this);
-    EXPECT_TRUE(disk::UnmountVolume({"sdb1", "sdb2"}, true, mounts, ejectingAll, nullptr));
+    EXPECT_TRUE(disk::UnmountVolume({"sdb1", "sdb2"}, true, mounts, holders, ejectingAll, nullptr));
     EXPECT_THAT(ejectingAll.Calls(), ElementsAre("eject sdb1"));
+}
+
+TEST_F(UnmountVolumeTest, AMountTableThatCannotBeReadFailsBeforeAnythingIsReleased) {
+    holders.holders["sdb1"] = std::vector<std::string>{"dm-0"};
+    disk::ReleaseFailure failure;
+    EXPECT_FALSE(Release({"sdb", "sdb1"}, true, &failure));
+    EXPECT_THAT(disks.Calls(), IsEmpty());
+    EXPECT_EQ(failure.cause, disk::ReleaseFailure::Cause::kMountTableUnreadable);
+    EXPECT_EQ(failure.bsdName, "sdb");
+    // Nothing to release needs no table.
+    EXPECT_TRUE(Release({}, true));
+}
+
+TEST_F(UnmountVolumeTest, AMountTableThatBecomesUnreadableStopsTheRelease) {
+    Mount({"/dev/sdb1", "/dev/sdc1"});
+    struct LosingTheTable : FakeDiskOperations {
+        explicit LosingTheTable(const std::filesystem::path& mounts) : mounts_(mounts) {}
+        platform::DiskResult Eject(const std::string& name) override {
+            std::filesystem::remove(mounts_);
+            return FakeDiskOperations::Eject(name);
+        }
+        std::filesystem::path mounts_;
+    } losingTheTable(folder / "mounts");
+    disk::ReleaseFailure failure;
+    EXPECT_FALSE(disk::UnmountVolume({"sdb1", "sdc1"}, true, mounts, holders, losingTheTable, &failure));
+    EXPECT_THAT(losingTheTable.Calls(), ElementsAre("eject sdb1"));
+    EXPECT_EQ(failure.cause, disk::ReleaseFailure::Cause::kMountTableUnreadable);
+    EXPECT_EQ(failure.bsdName, "sdc1");
+}
+
+// sdb1 holds an encrypted container (dm-0) with a logical volume (dm-1) in it; the volume group spans sdb2
+// too. Nothing of the holders is in the mount table: they are released whether or not it lists them.
+TEST_F(UnmountVolumeTest, HoldersAreReleasedOutermostFirstAndEachOnceBeforeTheirDevice) {
+    Mount({"/dev/sdb2"});
+    holders.holders["sdb1"] = std::vector<std::string>{"dm-0"};
+    holders.holders["dm-0"] = std::vector<std::string>{"dm-1"};
+    holders.holders["sdb2"] = std::vector<std::string>{"dm-1"};
+    EXPECT_TRUE(Release({"sdb", "sdb1", "sdb2"}, true));
+    EXPECT_THAT(disks.Calls(), ElementsAre("release dm-1", "release dm-0", "eject sdb2"));
+}
+
+TEST_F(UnmountVolumeTest, AHolderThatStaysOpenKeepsItsDeviceAndThoseBelowItButNotTheOthers) {
+    Mount({"/dev/sdb1", "/dev/sdc1"});
+    holders.holders["sdb1"] = std::vector<std::string>{"dm-0"};
+    holders.holders["dm-0"] = std::vector<std::string>{"dm-1"};
+    disks.QueueResult(platform::DiskResult::Failure("org.freedesktop.UDisks2.Error.DeviceBusy", "target is busy"));
+    disk::ReleaseFailure failure;
+    EXPECT_FALSE(Release({"sdb1", "sdc1"}, false, &failure));
+    EXPECT_THAT(disks.Calls(), ElementsAre("release dm-1", "unmount sdc1"));
+    EXPECT_EQ(failure.cause, disk::ReleaseFailure::Cause::kDiskService);
+    EXPECT_EQ(failure.bsdName, "dm-1");
+    EXPECT_EQ(failure.result.errorMessage, "target is busy");
+}
+
+TEST_F(UnmountVolumeTest, HoldersThatCannotBeReadKeepTheirDevice) {
+    struct Case {
+        const char* name;
+        std::map<std::string, std::optional<std::vector<std::string>>> holders;
+        const char* unreadable;
+    };
+    const Case cases[] = {
+        {"the device's own", {{"sdb1", std::nullopt}}, "sdb1"},
+        {"a holder's", {{"sdb1", std::vector<std::string>{"dm-0"}}, {"dm-0", std::nullopt}}, "dm-0"},
+        // A damaged tree that loops is given up when it gets deeper than the kernel ever stacks devices.
+        {"a loop", {{"sdb1", std::vector<std::string>{"dm-0"}}, {"dm-0", std::vector<std::string>{"sdb1"}}}, "dm-0"},
+    };
+    Mount({"/dev/sdb1"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        holders.holders = c.holders;
+        disk::ReleaseFailure failure;
+        EXPECT_FALSE(Release({"sdb1"}, true, &failure));
+        EXPECT_THAT(disks.Calls(), IsEmpty());
+        EXPECT_EQ(failure.cause, disk::ReleaseFailure::Cause::kHoldersUnreadable);
+        EXPECT_EQ(failure.bsdName, c.unreadable);
+    }
 }
 
 class SpinUpTest : public testing::Test {
@@ -113,12 +202,47 @@ TEST_F(SpinUpTest, ADriveThatSpinsUpIsWaitedFor) {
 }
 
 TEST_F(SpinUpTest, AFailedReadStopsTheWaitWithItsStatus) {
-    drive.SetNeverReady(true);
-    drive.FailRequest(3, {platform::kStatusTimeout, std::nullopt});
-    const auto result = disk::WaitForMediaReady(&drive, clock);
-    EXPECT_EQ(result.outcome, disk::SpinUpOutcome::kStatusReadFailed);
-    EXPECT_EQ(result.status, platform::kStatusTimeout);
+    for (const auto status : {platform::kStatusStall, platform::kStatusShortRead, platform::kStatusNoDevice}) {
+        SCOPED_TRACE(status);
+        sim::SimDrive spinning{sim::MakeBlankDrive("TVK0001"), clock};
+        spinning.SetNeverReady(true);
+        spinning.FailRequest(3, {status, std::nullopt});
+        const auto result = disk::WaitForMediaReady(&spinning, clock);
+        EXPECT_EQ(result.outcome, disk::SpinUpOutcome::kStatusReadFailed);
+        EXPECT_EQ(result.status, status);
+        EXPECT_EQ(spinning.RequestLog().size(), 3u);
+    }
+}
+
+// A drive busy spinning up may let a poll run out of time: that poll counts as "not ready yet".
+TEST_F(SpinUpTest, APollThatRunsOutOfTimeIsNotReadyYet) {
+    drive.FailRequest(1, {platform::kStatusTimeout, std::nullopt});
+    drive.FailRequest(2, {platform::kStatusTimeout, std::nullopt});
+    EXPECT_EQ(disk::WaitForMediaReady(&drive, clock).outcome, disk::SpinUpOutcome::kReady);
     EXPECT_EQ(drive.RequestLog().size(), 3u);
+    EXPECT_EQ(clock.Sleeps(), std::vector<int>(2, 1));
+}
+
+TEST_F(SpinUpTest, ADriveWhosePollsAllRunOutOfTimeNeverGetsReady) {
+    for (std::uint64_t request = 1; request <= disk::kSpinUpPolls; ++request) {
+        drive.FailRequest(request, {platform::kStatusTimeout, std::nullopt});
+    }
+    EXPECT_EQ(disk::WaitForMediaReady(&drive, clock).outcome, disk::SpinUpOutcome::kNeverReady);
+    EXPECT_EQ(drive.RequestLog().size(), 10u);
+    EXPECT_EQ(clock.Sleeps(), std::vector<int>(9, 1));
+}
+
+// Only 0x80 and 0xFF in the status record's media state mean ready.
+TEST(MediaState, OnlyTheTwoReadyValuesAreReady) {
+    const struct {
+        std::uint8_t state;
+        bool ready;
+    } cases[] = {{0x80, true}, {0xFF, true}, {0x00, false}, {0x7F, false}, {0x81, false}, {0xFE, false}, {0x08, false}};
+    for (const auto& c : cases) {
+        tovak::DeviceStatusRecord record;
+        record.bytes[7] = c.state;
+        EXPECT_EQ(record.MediaReady(), c.ready) << int{c.state};
+    }
 }
 
 TEST(SecureAreaDiskNumber, IsTheFirstSecureEntryCountedFromOne) {

@@ -29,6 +29,7 @@ using usbtest::EmulatedUsb;
 constexpr std::uint16_t kVendorId = 0x3D5A;
 constexpr std::uint16_t kProductId = 0x0107;
 constexpr DeviceIdentity kDrive{kVendorId, kProductId, 0x0110, 3};
+constexpr platform::RequestTimeout kTimeout{1000};
 
 // The part of the application's loop that the USB backend uses: posted work runs on the Qt loop.
 class QtLoop final : public platform::EventLoop {
@@ -188,9 +189,9 @@ TEST_F(LibusbBusTest, DeviceToHostRequestCarriesTheSetupPacketAndReturnsTheReply
     std::array<std::uint8_t, 8> buffer;
     buffer.fill(0xEE);
     const ControlSetup setup{0xC0, 0xBA, 0x0102, 0x0304, 8};
-    EXPECT_EQ(device_->ControlRequest(setup, buffer.data()), platform::kStatusSuccess);
+    EXPECT_EQ(device_->ControlRequest(setup, buffer.data(), kTimeout), (platform::ControlResult{0, 5}));
 
-    // A short reply leaves the rest of the buffer as it was.
+    // A short reply tells how much came and leaves the rest of the buffer as it was.
     EXPECT_THAT(buffer, ElementsAre(1, 2, 3, 4, 5, 0xEE, 0xEE, 0xEE));
     const std::vector<usbtest::ReceivedRequest> received = drive_->Received();
     ASSERT_EQ(received.size(), 1u);
@@ -206,8 +207,8 @@ TEST_F(LibusbBusTest, HostToDeviceRequestsCarryTheSetupPacketAndTheDataStageExac
     }
     const ControlSetup withData{0x40, 0xB3, 0x0000, 0x0000, 34};
     const ControlSetup withoutData{0x40, 0xBC, 0x8D00, 0x0027, 0};
-    EXPECT_EQ(device_->ControlRequest(withData, payload.data()), platform::kStatusSuccess);
-    EXPECT_EQ(device_->ControlRequest(withoutData, nullptr), platform::kStatusSuccess);
+    EXPECT_EQ(device_->ControlRequest(withData, payload.data(), kTimeout), (platform::ControlResult{0, 34}));
+    EXPECT_EQ(device_->ControlRequest(withoutData, nullptr, kTimeout), (platform::ControlResult{0, 0}));
 
     const std::vector<usbtest::ReceivedRequest> received = drive_->Received();
     ASSERT_EQ(received.size(), 2u);

@@ -49,8 +49,9 @@ protected:
         sysfs_.AddUsbDisk(backup, 0, {"sdf", "Seagate", "Expansion", 1});
     }
 
-    bool Scan(const std::string& serial, std::uint8_t diskNumber) {
-        return GetBsdNameList(registry_, kVendor, kProduct, serial, diskNumber);
+    // Without a place on the bus the drive is found by its serial number alone.
+    bool Scan(const std::string& serial, std::uint8_t diskNumber, const platform::UsbLocation& location = {}) {
+        return GetBsdNameList(registry_, kVendor, kProduct, serial, location, diskNumber);
     }
 
     TempDir temp_;
@@ -125,6 +126,48 @@ TEST_F(MediaScanTest, TwoDrivesOfTheSameModelAreToldApartBySerialNumber) {
     }
 }
 
+// The drive is the device that hangs where the open one does: a shared serial number, or one that the kernel
+// writes otherwise than the descriptor read (cut to 63 characters, non-ASCII), changes nothing.
+TEST_F(MediaScanTest, TheOpenDriveIsFoundByWhereItHangsOnTheBus) {
+    AddDrive(2, 2, "TVK-SAME", 'b');
+    AddDrive(2, 5, "TVK-SAME", 'e');
+    fs::path longSerial = AddDrive(3, 1, std::string(70, 'L') + "\xC3\xA9", 'h');
+    struct Case {
+        platform::UsbLocation location;
+        std::string serial;  // as the open device's descriptor gave it
+        std::uint8_t diskNumber;
+        bool found;
+        Names expected;
+    };
+    const Case cases[] = {
+        {{2, "5"}, "TVK-SAME", 0, true, {"sde", "sde1", "sdf", "sdf1", "sdg", "sdg1"}},
+        {{2, "2"}, "TVK-SAME", 2, true, {"sdc", "sdc1"}},
+        {{3, "1"}, std::string(63, 'L'), 1, true, {"sdh", "sdh1"}},
+        {{2, "5"}, "another drive's serial number", 3, true, {"sdg", "sdg1"}},
+        // Where the open device hangs, nothing hangs now: a serial number that matches does not stand in.
+        {{2, "7"}, "TVK-SAME", 0, false, {}},
+        {{1, "5"}, "TVK-SAME", 0, false, {}},
+        {{2, "2.5"}, "TVK-SAME", 0, false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.location.busNumber) << "-" << c.location.portPath);
+        g_BsdNameList = {"stale"};
+        EXPECT_EQ(Scan(c.serial, c.diskNumber, c.location), c.found);
+        EXPECT_EQ(g_BsdNameList, c.expected);
+    }
+}
+
+// A tree that does not tell where its devices hang leaves the serial number as the only identity.
+TEST_F(MediaScanTest, ATreeWithoutBusPlacesIsSearchedBySerialNumber) {
+    for (const fs::path& drive : {AddDrive(2, 2, "TVK-A", 'b'), AddDrive(2, 5, "TVK-B", 'e')}) {
+        fs::remove(drive / "busnum");
+        fs::remove(drive / "devpath");
+    }
+    EXPECT_TRUE(Scan("TVK-B", 1, {2, "2"}));
+    EXPECT_EQ(g_BsdNameList, (Names{"sde", "sde1"}));
+    EXPECT_FALSE(Scan("TVK-C", 1, {2, "5"}));
+}
+
 TEST_F(MediaScanTest, DriveThatIsNotFoundGivesFalseAndAnEmptyList) {
     AddBusyComputer();
     fs::path withoutSerial = sysfs_.AddUsbDevice(3, 1, kVendor, kProduct, std::nullopt);
@@ -149,7 +192,7 @@ TEST_F(MediaScanTest, DriveThatIsNotFoundGivesFalseAndAnEmptyList) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         g_BsdNameList = {"stale"};
-        EXPECT_FALSE(GetBsdNameList(registry_, c.vendor, c.product, c.serial, 0));
+        EXPECT_FALSE(GetBsdNameList(registry_, c.vendor, c.product, c.serial, {}, 0));
         EXPECT_TRUE(g_BsdNameList.empty());
     }
 }
@@ -188,7 +231,7 @@ TEST_F(MediaScanTest, RegistryThatCannotBeReachedGivesFalseAndAnEmptyList) {
     for (const fs::path& root : {temp_ / "absent", file}) {
         SCOPED_TRACE(root);
         g_BsdNameList = {"stale"};
-        EXPECT_FALSE(GetBsdNameList(platform::SysfsRegistry(root), kVendor, kProduct, "TVK00000001", 0));
+        EXPECT_FALSE(GetBsdNameList(platform::SysfsRegistry(root), kVendor, kProduct, "TVK00000001", {}, 0));
         EXPECT_TRUE(g_BsdNameList.empty());
     }
 }

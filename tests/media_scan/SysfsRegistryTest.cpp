@@ -84,9 +84,11 @@ TEST_F(SysfsRegistryTest, ShowsTheTreeWithNamesAndProperties) {
               "devices\n"
               "  pci0000:00\n"
               "    0000:00:14.0\n"
-              "      usb2 [idVendor=0x1d6b] [idProduct=0x0002] [USB Serial Number=\"0000:00:14.0\"]\n"
+              "      usb2 [idVendor=0x1d6b] [idProduct=0x0002] [USB Bus Number=0x0002] [USB Port Path=\"0\"]"
+              " [USB Serial Number=\"0000:00:14.0\"]\n"
               "        2-0:1.0\n"
-              "        2-3 [idVendor=0x3d5a] [idProduct=0x0107] [USB Serial Number=\"TVK 0001\"]\n"
+              "        2-3 [idVendor=0x3d5a] [idProduct=0x0107] [USB Bus Number=0x0002] [USB Port Path=\"3\"]"
+              " [USB Serial Number=\"TVK 0001\"]\n"
               "          2-3:1.0\n"
               "            host0\n"
               "              target0:0:0\n"
@@ -137,6 +139,54 @@ TEST_F(SysfsRegistryTest, UsbIdsAreFourHexDigits) {
         std::vector<platform::RegistryEntryPtr> children = Children(*registry_.Root());
         ASSERT_EQ(children.size(), 1u);
         EXPECT_EQ(children[0]->Properties(), expected);
+    }
+}
+
+// A device's place on the bus is given whole or not at all: a bus number from 1 to 255 and a port path of
+// dot-separated port numbers.
+TEST_F(SysfsRegistryTest, BusPlaceIsABusNumberAndAPortPath) {
+    struct Case {
+        const char* busNumber;
+        const char* portPath;
+        bool given;
+    };
+    const Case cases[] = {
+        {"3", "1", true},
+        {"255", "1.4.12", true},
+        {"0", "1", false},
+        {"256", "1", false},
+        {"3a", "1", false},
+        {"", "1", false},
+        {"3", "", false},
+        {"3", "1.", false},
+        {"3", ".1", false},
+        {"3", "1..4", false},
+        {"3", "1-4", false},
+        {nullptr, "1", false},
+        {"3", nullptr, false},
+    };
+    fs::path device = sysfs_.Root() / "device";
+    fs::create_directory(device);
+    SysfsFixture::WriteAttribute(device / "idVendor", "3d5a");
+    SysfsFixture::WriteAttribute(device / "idProduct", "0107");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.busNumber ? c.busNumber : "none") << " / "
+                                        << (c.portPath ? c.portPath : "none"));
+        fs::remove(device / "busnum");
+        fs::remove(device / "devpath");
+        if (c.busNumber != nullptr) {
+            SysfsFixture::WriteAttribute(device / "busnum", c.busNumber);
+        }
+        if (c.portPath != nullptr) {
+            SysfsFixture::WriteAttribute(device / "devpath", c.portPath);
+        }
+        std::vector<RegistryProperty> expected = {{"idVendor", std::int64_t{0x3d5a}},
+                                                  {"idProduct", std::int64_t{0x0107}}};
+        if (c.given) {
+            expected.push_back({"USB Bus Number", std::int64_t{std::stoi(c.busNumber)}});
+            expected.push_back({"USB Port Path", std::string(c.portPath)});
+        }
+        EXPECT_EQ(Children(*registry_.Root())[0]->Properties(), expected);
     }
 }
 

@@ -139,24 +139,53 @@ TEST_F(SimDriveTest, SetupRequestsAreTakenOnlyInStateZero) {
     ExpectRefused(SendFirstSetupForm(drive, PasswordForm(0x02, 0, {kFirst})), sim::kSenseSecurityError, before);
 }
 
-TEST_F(SimDriveTest, LayoutsThatDoNotFitTheDriveAreRefused) {
+// Each case is the layout of a first setup (one owner area and the tool area behind it) with one fault.
+TEST_F(SimDriveTest, LayoutsThatAreNotAFirstSetupsAreRefused) {
     auto& drive = Use(sim::MakeBlankDrive("S1"));
     const std::uint8_t committed = 0x41;
+    const auto tool = [&](std::uint64_t start) {
+        return sim::MakeAreaEntry(0x00, committed, start, sim::kToolAreaSectors);
+    };
+    const auto withStrayBytes = [&] {
+        auto entry = sim::MakeAreaEntry(0x00, committed, 0, 2048);
+        entry[3] = 0x01;
+        return entry;
+    };
     const struct {
         const char* name;
-        sim::AreaEntryBytes entry;
+        std::vector<sim::AreaEntryBytes> entries;
     } cases[] = {
-        {"not starting at sector 0", sim::MakeAreaEntry(0x00, committed, 8, 2048)},
-        {"without the commit flag", sim::MakeAreaEntry(0x00, 0x01, 0, 2048)},
-        {"secure type without the secure flag", sim::MakeAreaEntry(0x40, committed, 0, 2048)},
-        {"unknown type", sim::MakeAreaEntry(0x20, committed, 0, 2048)},
-        {"empty", sim::MakeAreaEntry(0x00, committed, 0, 0)},
-        {"beyond the drive", sim::MakeAreaEntry(0x00, committed, 0, sim::kDefaultTotalSectors + 1)},
+        {"not starting at sector 0", {sim::MakeAreaEntry(0x00, committed, 8, 2048), tool(2056)}},
+        {"without the commit flag", {sim::MakeAreaEntry(0x00, 0x01, 0, 2048), tool(2048)}},
+        {"with a stray flag bit", {sim::MakeAreaEntry(0x00, committed | 0x02, 0, 2048), tool(2048)}},
+        {"with a flag bit the drive ignores", {sim::MakeAreaEntry(0x00, committed | 0x20, 0, 2048), tool(2048)}},
+        {"with bytes 2-3 set", {withStrayBytes(), tool(2048)}},
+        {"secure type without the secure flag", {sim::MakeAreaEntry(0x40, committed, 0, 2048), tool(2048)}},
+        {"unknown type", {sim::MakeAreaEntry(0x20, committed, 0, 2048), tool(2048)}},
+        {"empty", {sim::MakeAreaEntry(0x00, committed, 0, 0), tool(0)}},
+        {"beyond the drive", {sim::MakeAreaEntry(0x00, committed, 0, sim::kDefaultTotalSectors), tool(sim::kDefaultTotalSectors)}},
+        {"without the tool area", {sim::MakeAreaEntry(0x00, committed, 0, 2048)}},
+        {"with the tool area first", {tool(0), sim::MakeAreaEntry(0x00, committed, sim::kToolAreaSectors, 2048)}},
+        {"with a tool area of another size", {sim::MakeAreaEntry(0x00, committed, 0, 2048), sim::MakeAreaEntry(0x00, committed, 2048, 2048)}},
+        {"with a secure tool area", {sim::MakeAreaEntry(0x00, committed, 0, 2048), sim::MakeAreaEntry(0x40, 0xC1, 2048, sim::kToolAreaSectors)}},
+        {"with four owner areas",
+         {sim::MakeAreaEntry(0x00, committed, 0, 2048), sim::MakeAreaEntry(0x00, committed, 2048, 2048),
+          sim::MakeAreaEntry(0x00, committed, 4096, 2048), sim::MakeAreaEntry(0x00, committed, 6144, 2048), tool(8192)}},
+        {"with two secure areas",
+         {sim::MakeAreaEntry(0x40, 0xC1, 0, 2048), sim::MakeAreaEntry(0x40, 0xC1, 2048, 2048), tool(4096)}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectRefused(XDEV07_SetAreaInfos(&drive, c.entry.data(), 20, 0), sim::kSenseInvalidParameter, drive.State());
+        std::vector<std::uint8_t> bytes;
+        for (const auto& entry : c.entries) {
+            bytes.insert(bytes.end(), entry.begin(), entry.end());
+        }
+        ExpectRefused(XDEV07_SetAreaInfos(&drive, bytes.data(), static_cast<std::uint32_t>(bytes.size()), 0),
+                      sim::kSenseInvalidParameter,
+                      drive.State());
     }
+    const auto good = FirstSetupEntries(true);
+    EXPECT_EQ(XDEV07_SetAreaInfos(&drive, good.data(), static_cast<std::uint32_t>(good.size()), 0), 0);
 }
 
 // Authentication
@@ -343,10 +372,19 @@ TEST_F(SimDriveTest, LogoutLocksToTheFirstPasswordStage) {
             Use(sim::MakeUnlockedDrive("S1", {kFirst, two ? std::optional(kSecond) : std::nullopt, 3}, kStart));
         ASSERT_EQ(XDEV07_Logout(&drive, 0), 0);
         EXPECT_EQ(SecurityState(), two ? tovak::kStateLockedFirstStage : tovak::kStateLockedFinalStage);
-        EXPECT_EQ(XDEV07_Logout(&drive, 0), 0) << "a locked drive stays locked";
     }
-    auto& blank = Use(sim::MakeBlankDrive("S1"));
-    ExpectRefused(XDEV07_Logout(&blank, 0), sim::kSenseSecurityError, blank.State());
+}
+
+// Only an unlocked drive takes a logout.
+TEST_F(SimDriveTest, LogoutIsRefusedOutsideTheUnlockedState) {
+    const sim::PasswordSetup two{kFirst, kSecond, 3};
+    for (const auto& state : {sim::MakeBlankDrive("S1"), sim::MakeTwoPasswordDrive("S1", kFirst, kSecond, 3, kStart),
+                              sim::MakeOnePasswordDrive("S1", kFirst, kStart), sim::MakeKeyLostDrive("S1", two, kStart),
+                              sim::MakeClockInvalidDrive("S1", two, kStart)}) {
+        SCOPED_TRACE(int{state.securityState});
+        auto& drive = Use(state);
+        ExpectRefused(XDEV07_Logout(&drive, 0), sim::kSenseSecurityError, drive.State());
+    }
 }
 
 TEST_F(SimDriveTest, ClearAllOfAnUnlockedDriveNeedsLogoutAndClearBeforeReset) {
@@ -376,6 +414,22 @@ TEST_F(SimDriveTest, ClearAllOfADriveThatLostItsKey) {
     EXPECT_FALSE(ReadTimeStatus(drive).EraseExpired());
     ASSERT_EQ(XDEV07_ResetAreaInfos(&drive, 1, 1), 0);
     EXPECT_EQ(SecurityState(), tovak::kStateNotLocked);
+}
+
+TEST_F(SimDriveTest, AFirmwareThatResetsAnUnlockedDriveDropsItsKeyAndPasswords) {
+    auto& drive = Use(sim::MakeUnlockedDrive("S1", {kFirst, kSecond, 3}, kStart));
+    drive.SetResetTakenWhenUnlocked(true);
+    ASSERT_EQ(XDEV07_ResetAreaInfos(&drive, 1, 1), 0);
+    EXPECT_EQ(ReadStatus(drive).SecurityFlags(), 0);
+    EXPECT_TRUE(ReadAreas(drive).Entry(0).IsUndivided());
+    EXPECT_FALSE(drive.State().encryption);
+    EXPECT_EQ(drive.State().passwords, sim::PasswordInfo{});
+
+    // Locked, it still needs the encryption information cleared first.
+    auto& locked = Use(sim::MakeTwoPasswordDrive("S2", kFirst, kSecond, 3, kStart));
+    locked.SetResetTakenWhenUnlocked(true);
+    const DriveState before = locked.State();
+    ExpectRefused(XDEV07_ResetAreaInfos(&locked, 1, 1), sim::kSenseSecurityError, before);
 }
 
 TEST_F(SimDriveTest, ClearTakesOnlyTheClearMarker) {
@@ -638,8 +692,11 @@ TEST_F(SimDriveTest, MediaSpinsUpOverStatusReadsWithValueOne) {
     EXPECT_FALSE(ReadStatus(drive, 1).MediaReady());
     EXPECT_FALSE(ReadStatus(drive, 0).MediaReady());
     EXPECT_FALSE(ReadStatus(drive, 1).MediaReady());
-    EXPECT_TRUE(ReadStatus(drive, 1).MediaReady());
-    EXPECT_EQ(ReadStatus(drive, 0).MediaState(), 0x80);
+    EXPECT_EQ(ReadStatus(drive, 1).MediaState(), 0xFF) << "media that has spun up reports 0xFF";
+    EXPECT_EQ(ReadStatus(drive, 0).MediaState(), 0xFF);
+    drive.PowerOff();
+    drive.PowerOn();
+    EXPECT_EQ(ReadStatus(drive, 0).MediaState(), 0x80) << "media ready from the start reports 0x80";
 
     drive.SetNeverReady(true);
     EXPECT_FALSE(ReadStatus(drive, 1).MediaReady());
@@ -685,7 +742,8 @@ TEST_F(SimDriveTest, ShortReadsLeaveTheRestOfTheBuffer) {
     drive.LimitReadLength(34);
     tovak::DeviceStatusRecord record;
     record.bytes.fill(0xEE);
-    ASSERT_EQ(XDEV07_GetDeviceStatus(&drive, record.bytes.data(), 36, 0), 0);
+    // The command set takes the short answer for a failed read.
+    ASSERT_EQ(XDEV07_GetDeviceStatus(&drive, record.bytes.data(), 36, 0), platform::kStatusShortRead);
     EXPECT_EQ(record.SecurityState(), tovak::kStateLockedFinalStage);
     EXPECT_EQ(record.bytes[34], 0xEE);
     EXPECT_EQ(record.bytes[35], 0xEE);
