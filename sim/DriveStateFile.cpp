@@ -1,19 +1,25 @@
 #include "sim/DriveStateFile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
 #include <sstream>
 
+#include "platform/Calendar.h"
 #include "sim/Hex.h"
+#include "sim/PrivateFiles.h"
 
 namespace sim {
 namespace {
 
 constexpr std::size_t kHintRowLength = 32;
+// The drive's clock counts years in 16 bits: no moment or clock offset of a drive lies further from 1970.
+const std::int64_t kFarthestMoment = platform::UnixSecondsFromUtc({65535, 12, 31, 23, 59, 59});
 
 std::string YesNo(bool value) {
     return value ? "yes" : "no";
@@ -81,9 +87,10 @@ bool ParseOptionalBlock(std::string_view text, std::optional<PasswordBlock>& out
     return true;
 }
 
+// The drive's area record holds at most kMaxEntries entries.
 bool ParseAreaInto(std::string_view text, std::vector<AreaEntryBytes>& areas) {
     AreaEntryBytes entry{};
-    if (!ParseBytes(text, entry)) {
+    if (areas.size() >= tovak::AreaInfosRecord::kMaxEntries || !ParseBytes(text, entry)) {
         return false;
     }
     areas.push_back(entry);
@@ -108,6 +115,15 @@ bool ParseEncryption(std::string_view text, std::optional<EncryptionInfo>& out) 
 // The encryption's own fields need its line first.
 bool WithEncryption(DriveState& state, const std::function<bool(EncryptionInfo&)>& parse) {
     return state.encryption && parse(*state.encryption);
+}
+
+bool ParseMoment(std::string_view text, std::int64_t& out) {
+    std::int64_t moment = 0;
+    if (!ParseNumber(text, moment) || moment > kFarthestMoment || moment < -kFarthestMoment) {
+        return false;
+    }
+    out = moment;
+    return true;
 }
 
 using FieldParser = std::function<bool(DriveState&, std::string_view)>;
@@ -152,12 +168,12 @@ const std::map<std::string_view, FieldParser>& FieldParsers() {
         {"security-state",
          [](DriveState& s, std::string_view v) { return ParseNumber(v, s.securityState) && s.securityState <= 7; }},
         {"clock-valid", [](DriveState& s, std::string_view v) { return ParseYesNo(v, s.time.clockValid); }},
-        {"clock-offset", [](DriveState& s, std::string_view v) { return ParseNumber(v, s.time.offsetSeconds); }},
+        {"clock-offset", [](DriveState& s, std::string_view v) { return ParseMoment(v, s.time.offsetSeconds); }},
         {"erase-period", [](DriveState& s, std::string_view v) { return ParseNumber(v, s.time.erasePeriod); }},
-        {"erase-count-start", [](DriveState& s, std::string_view v) { return ParseNumber(v, s.time.eraseCountStart); }},
+        {"erase-count-start", [](DriveState& s, std::string_view v) { return ParseMoment(v, s.time.eraseCountStart); }},
         {"erase-expired", [](DriveState& s, std::string_view v) { return ParseYesNo(v, s.time.eraseExpired); }},
         {"idle-lock-period", [](DriveState& s, std::string_view v) { return ParseNumber(v, s.time.idleLockPeriod); }},
-        {"last-activity", [](DriveState& s, std::string_view v) { return ParseNumber(v, s.time.lastActivity); }},
+        {"last-activity", [](DriveState& s, std::string_view v) { return ParseMoment(v, s.time.lastActivity); }},
         {"media-not-ready-reads",
          [](DriveState& s, std::string_view v) { return ParseNumber(v, s.mediaNotReadyReads); }},
     };
@@ -167,8 +183,9 @@ const std::map<std::string_view, FieldParser>& FieldParsers() {
 // `hint OFFSET` names one 32-byte row of the hint store.
 bool ParseHintRow(DriveState& state, std::string_view name, std::string_view value) {
     std::size_t offset = 0;
+    // Compared without adding to the offset, which may be close to the largest number.
     if (!ParseNumber(Trim(name.substr(4)), offset) || offset % kHintRowLength != 0 ||
-        offset + kHintRowLength > state.hint.size()) {
+        offset > state.hint.size() - kHintRowLength) {
         return false;
     }
     std::array<std::uint8_t, kHintRowLength> row{};
@@ -177,6 +194,11 @@ bool ParseHintRow(DriveState& state, std::string_view name, std::string_view val
     }
     std::copy(row.begin(), row.end(), state.hint.begin() + static_cast<std::ptrdiff_t>(offset));
     return true;
+}
+
+std::string_view FieldName(std::string_view line) {
+    const auto equals = line.find('=');
+    return equals == std::string_view::npos ? std::string_view{} : Trim(line.substr(0, equals));
 }
 
 bool ParseLine(DriveState& state, std::string_view line) {
@@ -192,6 +214,78 @@ bool ParseLine(DriveState& state, std::string_view line) {
     const auto& parsers = FieldParsers();
     const auto parser = parsers.find(name);
     return parser != parsers.end() && parser->second(state, value);
+}
+
+bool IsSetUpState(std::uint8_t state) {
+    return state == tovak::kStateLockedFirstStage || state == tovak::kStateLockedFinalStage ||
+           state == tovak::kStateUnlocked || state == tovak::kStateFullLock;
+}
+
+bool IsLockedOrUnlocked(std::uint8_t state) {
+    return state == tovak::kStateLockedFirstStage || state == tovak::kStateLockedFinalStage ||
+           state == tovak::kStateUnlocked;
+}
+
+// A rule that ties fields together, checked once the whole text is read; `field` names the line that the
+// error points to.
+struct StateRule {
+    std::string_view field;
+    const char* problem;
+    bool (*holds)(const DriveState&);
+};
+
+constexpr StateRule kStateRules[] = {
+    {"serial",
+     "the serial number is missing or not 1 to 63 letters, digits, '-' or '_'",
+     [](const DriveState& s) { return IsValidSerial(s.serial); }},
+    {"area", "the area table is missing", [](const DriveState& s) { return !s.areas.empty(); }},
+    {"pending-layout",
+     "a pending layout has no pending-area line",
+     [](const DriveState& s) { return !s.pendingAreas || !s.pendingAreas->empty(); }},
+    {"total-sectors",
+     "the drive has no room for its tool area",
+     [](const DriveState& s) { return s.totalSectors > kToolAreaSectors; }},
+    {"security-state",
+     "a drive in this security state needs its encryption information",
+     [](const DriveState& s) { return !IsSetUpState(s.securityState) || s.encryption.has_value(); }},
+    {"security-state",
+     "a locked or unlocked drive needs its first password",
+     [](const DriveState& s) { return !IsLockedOrUnlocked(s.securityState) || s.passwords.first.has_value(); }},
+    {"second-enabled",
+     "a second password in use needs a first and a second password",
+     [](const DriveState& s) { return !s.passwords.secondEnabled || (s.passwords.first && s.passwords.second); }},
+    {"trials-left",
+     "more trials are left than the second password allows",
+     [](const DriveState& s) { return s.passwords.trialsLeft <= s.passwords.trials; }},
+    {"key",
+     "a typed key must not be all zero, and a key made by the drive is not given",
+     [](const DriveState& s) {
+         if (!s.encryption) {
+             return true;
+         }
+         const auto& key = s.encryption->keyBytes;
+         const bool allZero = std::all_of(key.begin(), key.end(), [](std::uint8_t b) { return b == 0; });
+         return s.encryption->autoKey == allZero;
+     }},
+};
+
+std::string LineError(std::size_t lineNumber, std::string_view problem) {
+    return "line " + std::to_string(lineNumber) + " " + std::string(problem);
+}
+
+// The first rule that `state` breaks, with the line of its field (or the end of the text when the field is
+// missing); none when every rule holds.
+std::optional<std::string> BrokenRule(const DriveState& state,
+                                      const std::map<std::string_view, std::size_t>& fieldLines,
+                                      std::size_t lastLine) {
+    for (const auto& rule : kStateRules) {
+        if (!rule.holds(state)) {
+            const auto line = fieldLines.find(rule.field);
+            const auto number = line != fieldLines.end() ? line->second : lastLine;
+            return LineError(number, std::string("(") + std::string(rule.field) + "): " + rule.problem);
+        }
+    }
+    return std::nullopt;
 }
 
 void FormatAreas(std::ostringstream& out, const char* name, const std::vector<AreaEntryBytes>& areas) {
@@ -255,6 +349,7 @@ std::string FormatDriveState(const DriveState& state) {
 
 bool ParseDriveState(std::string_view text, DriveState& state, std::string& error) {
     DriveState parsed;
+    std::map<std::string_view, std::size_t> fieldLines;
     std::size_t lineNumber = 0;
     while (!text.empty()) {
         const auto end = text.find('\n');
@@ -265,12 +360,13 @@ bool ParseDriveState(std::string_view text, DriveState& state, std::string& erro
             continue;
         }
         if (!ParseLine(parsed, line)) {
-            error = "line " + std::to_string(lineNumber) + " is not understood: " + std::string(line);
+            error = LineError(lineNumber, "is not understood: " + std::string(line));
             return false;
         }
+        fieldLines[FieldName(line)] = lineNumber;
     }
-    if (!IsValidSerial(parsed.serial) || parsed.areas.empty()) {
-        error = "the serial number or the area table is missing";
+    if (const auto broken = BrokenRule(parsed, fieldLines, lineNumber)) {
+        error = *broken;
         return false;
     }
     state = std::move(parsed);
@@ -299,16 +395,10 @@ bool SaveDriveState(const std::filesystem::path& file, const DriveState& state, 
     temporary += ".";
     temporary += std::to_string(random());
     temporary += ".tmp";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << FormatDriveState(state);
-        out.flush();
-        if (!out) {
-            error = "cannot write " + temporary.string();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
+    if (!WritePrivateFile(temporary, FormatDriveState(state), false, error)) {
+        std::error_code ignored;
+        std::filesystem::remove(temporary, ignored);
+        return false;
     }
     std::error_code failure;
     std::filesystem::rename(temporary, file, failure);

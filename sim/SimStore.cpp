@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 
 #include "sim/DriveStateFile.h"
+#include "sim/PrivateFiles.h"
 
 namespace sim {
 namespace {
@@ -38,12 +38,15 @@ bool SimStore::EnsureExists(std::string& error) const {
     if (std::filesystem::is_directory(directory_, failure)) {
         return true;
     }
-    if (!std::filesystem::create_directories(directory_, failure) && failure) {
-        error = "cannot create " + directory_.string() + ": " + failure.message();
+    if (!CreateFolder(error)) {
         return false;
     }
     const DriveState blank = MakeBlankDrive(FreshSerial());
     return Save(blank, error) && SetPlugged(blank.serial, true, error);
+}
+
+bool SimStore::CreateFolder(std::string& error) const {
+    return MakePrivateFolder(directory_, error);
 }
 
 std::vector<std::string> SimStore::Serials() const {
@@ -80,7 +83,7 @@ std::string SimStore::FreshSerial() const {
 }
 
 bool SimStore::Load(std::string_view serial, DriveState& state, std::string& error) const {
-    if (!LoadDriveState(DriveFile(serial), state, error)) {
+    if (!AcceptSerial(serial, error) || !LoadDriveState(DriveFile(serial), state, error)) {
         return false;
     }
     if (state.serial != serial) {
@@ -91,22 +94,21 @@ bool SimStore::Load(std::string_view serial, DriveState& state, std::string& err
 }
 
 bool SimStore::Save(const DriveState& state, std::string& error) const {
-    return SaveDriveState(DriveFile(state.serial), state, error);
+    return AcceptSerial(state.serial, error) && SaveDriveState(DriveFile(state.serial), state, error);
 }
 
 bool SimStore::IsPlugged(std::string_view serial) const {
     std::error_code failure;
-    return std::filesystem::exists(PlugMarker(serial), failure);
+    return IsValidSerial(serial) && std::filesystem::exists(PlugMarker(serial), failure);
 }
 
 bool SimStore::SetPlugged(std::string_view serial, bool plugged, std::string& error) const {
+    if (!AcceptSerial(serial, error)) {
+        return false;
+    }
     const auto marker = PlugMarker(serial);
     if (plugged) {
-        if (!std::ofstream(marker, std::ios::app)) {
-            error = "cannot create " + marker.string();
-            return false;
-        }
-        return true;
+        return WritePrivateFile(marker, "", true, error);
     }
     std::error_code failure;
     std::filesystem::remove(marker, failure);
@@ -118,13 +120,17 @@ bool SimStore::SetPlugged(std::string_view serial, bool plugged, std::string& er
 }
 
 bool SimStore::AppendLog(std::string_view serial, const LoggedRequest& request, std::string& error) const {
-    std::ofstream out(LogFile(serial), std::ios::app);
-    out << FormatLoggedRequest(request) << '\n';
-    if (!out) {
-        error = "cannot append to " + LogFile(serial).string();
-        return false;
+    return AcceptSerial(serial, error) &&
+           WritePrivateFile(LogFile(serial), FormatLoggedRequest(request) + '\n', true, error);
+}
+
+// A serial number names the drive's files: one the simulation does not accept could name a file elsewhere.
+bool SimStore::AcceptSerial(std::string_view serial, std::string& error) const {
+    if (IsValidSerial(serial)) {
+        return true;
     }
-    return true;
+    error = "\"" + std::string(serial) + "\" is not a serial number of a drive in " + directory_.string();
+    return false;
 }
 
 }  // namespace sim

@@ -35,7 +35,12 @@ public:
     bool SetPlugged(std::string_view serial, bool plugged, std::string& error) const;
     bool AppendLog(std::string_view serial, const LoggedRequest& request, std::string& error) const;
 
+    // Creates the folder, empty, when it does not exist yet. The folder and its files are the user's alone
+    // (modes 0700 and 0600): they hold password blocks and typed keys.
+    bool CreateFolder(std::string& error) const;
+
 private:
+    bool AcceptSerial(std::string_view serial, std::string& error) const;
     std::filesystem::path File(std::string_view serial, const char* extension) const;
 
     std::filesystem::path directory_;

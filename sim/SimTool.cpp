@@ -161,10 +161,8 @@ private:
             return Usage(*problem);
         }
         std::string error;
-        std::error_code failure;
-        std::filesystem::create_directories(store_.Directory(), failure);
-        if (failure) {
-            return Fail("cannot create " + store_.Directory().string() + ": " + failure.message());
+        if (!store_.CreateFolder(error)) {
+            return Fail(error);
         }
         const std::string serial = options.serial.value_or(store_.FreshSerial());
         if (!IsValidSerial(serial)) {

@@ -13,6 +13,9 @@ using tovak::AreaEntryView;
 namespace {
 
 constexpr std::string_view kLayoutKey = "layout ";
+// FAT volume labels are at most 11 characters.
+constexpr std::size_t kMaxLabelLength = 11;
+constexpr std::string_view kCharactersNotInLabels = "\"*+,./:;<=>?[\\]|";
 constexpr std::string_view kVolumeKey = "volume ";
 
 std::string OwnerLabel(std::size_t index) {
@@ -21,7 +24,8 @@ std::string OwnerLabel(std::size_t index) {
 
 bool ParseLayout(std::string_view hex, VolumeRecord& record) {
     const auto bytes = FromHex(hex);
-    if (!bytes || bytes->empty() || bytes->size() % AreaEntryView::kLength != 0) {
+    const std::size_t maxLength = AreaEntryView::kLength * tovak::AreaInfosRecord::kMaxEntries;
+    if (!bytes || bytes->empty() || bytes->size() % AreaEntryView::kLength != 0 || bytes->size() > maxLength) {
         return false;
     }
     record.layout.clear();
@@ -38,7 +42,8 @@ bool ParseVolume(std::string_view text, VolumeRecord& record) {
     std::size_t number = 0;
     const auto [end, failure] = std::from_chars(text.data(), text.data() + text.size(), number);
     const std::string_view label = text.substr(static_cast<std::size_t>(end - text.data()));
-    if (failure != std::errc{} || number == 0 || number > record.labels.size() || label.size() < 2 || label[0] != ' ') {
+    if (failure != std::errc{} || number == 0 || number > record.labels.size() || label.size() < 2 || label[0] != ' ' ||
+        !IsAcceptableVolumeLabel(label.substr(1))) {
         return false;
     }
     record.labels[number - 1] = std::string(label.substr(1));
@@ -46,6 +51,13 @@ bool ParseVolume(std::string_view text, VolumeRecord& record) {
 }
 
 }  // namespace
+
+bool IsAcceptableVolumeLabel(std::string_view label) {
+    const auto acceptable = [](char c) {
+        return c >= 0x20 && c <= 0x7E && kCharactersNotInLabels.find(c) == std::string_view::npos;
+    };
+    return !label.empty() && label.size() <= kMaxLabelLength && std::all_of(label.begin(), label.end(), acceptable);
+}
 
 std::optional<std::size_t> ToolAreaIndex(const std::vector<AreaEntryBytes>& layout) {
     if (layout.empty() || IsFactoryLayout(layout)) {

@@ -19,6 +19,11 @@ struct VolumeRecord {
     friend bool operator==(const VolumeRecord&, const VolumeRecord&) = default;
 };
 
+// A label the simulated host gives a volume, as a FAT volume label may be: 1 to 11 printable ASCII
+// characters without any of "*+,./:;<=>?[\]|. The label names the volume's folder, so a label such as ".."
+// or one holding '/' could name a folder elsewhere.
+bool IsAcceptableVolumeLabel(std::string_view label);
+
 // The area that holds the application, behind the owner's areas; an undivided drive has none.
 std::optional<std::size_t> ToolAreaIndex(const std::vector<AreaEntryBytes>& layout);
 
@@ -29,8 +34,8 @@ VolumeRecord DeliveredVolumes(const std::vector<AreaEntryBytes>& layout);
 // is formatted.
 VolumeRecord VolumesOfNewLayout(const std::vector<AreaEntryBytes>& layout);
 
-// The text form: a `layout HEX` line (the area entries in a row), then a `volume N LABEL` line for each area
-// N (from 1) that holds a volume.
+// The text form: a `layout HEX` line (the area entries in a row, at most as many as the drive's area table
+// holds), then a `volume N LABEL` line for each area N (from 1) that holds a volume.
 std::string FormatVolumeRecord(const VolumeRecord& record);
 bool ParseVolumeRecord(std::string_view text, VolumeRecord& record, std::string& error);
 

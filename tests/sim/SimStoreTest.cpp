@@ -158,4 +158,36 @@ TEST_F(SimStoreTest, AFolderThatCannotBeMadeIsReported) {
     EXPECT_EQ(bus_.AttachStore(blocked).size(), 1u);
 }
 
+std::filesystem::perms Permissions(const std::filesystem::path& path) {
+    return std::filesystem::status(path).permissions() & std::filesystem::perms::mask;
+}
+
+// The folder holds password blocks, typed keys and the data stages of every request.
+TEST_F(SimStoreTest, TheFolderAndItsFilesAreTheUsersAlone) {
+    AttachAndRegister();
+    const std::string serial = "SIM00000001";
+    ASSERT_EQ(XDEV07_TOVAK_SetIdleLockPeriod(listener_.handles.at(0).get(), 0), platform::kStatusSuccess);
+    ASSERT_TRUE(std::filesystem::exists(store_.LogFile(serial)));
+
+    using std::filesystem::perms;
+    EXPECT_EQ(Permissions(store_.Directory()), perms::owner_all);
+    for (const auto& file : {store_.DriveFile(serial), store_.PlugMarker(serial), store_.LogFile(serial)}) {
+        SCOPED_TRACE(file.string());
+        EXPECT_EQ(Permissions(file), perms::owner_read | perms::owner_write);
+    }
+}
+
+TEST_F(SimStoreTest, ASerialNumberThatIsNoFileNameNamesNoFile) {
+    std::filesystem::create_directories(store_.Directory());
+    sim::DriveState outside = sim::MakeBlankDrive("../outside");
+    std::string error;
+    EXPECT_FALSE(store_.Save(outside, error));
+    EXPECT_THAT(error, testing::HasSubstr("../outside"));
+    EXPECT_FALSE(store_.SetPlugged("../outside", true, error));
+    EXPECT_FALSE(store_.AppendLog("../outside", {}, error));
+    EXPECT_FALSE(store_.Load("../outside", outside, error));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1) << "only the store's folder";
+    EXPECT_THAT(store_.Serials(), IsEmpty());
+}
+
 }  // namespace
