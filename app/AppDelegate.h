@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "device/DeviceRecords.h"
 #include "device/UsbDiscovery.h"
@@ -300,6 +301,12 @@ private:
     // Centres the window and brings it to the front.
     static void ShowWindow(platform::Window& window);
     void ShowSelectTovakWindow();
+    // Hot-plug notices: the selection window follows the bus, and a window that waits on a drive that has
+    // gone is closed.
+    void UsbDevicesChanged();
+    bool LeaveWindowOfRemovedDrive();
+    // The table index of the drive chosen in the selection window, or none.
+    std::optional<std::uint8_t> ChosenTableIndex() const;
     bool HandleFullLock();
     bool DriveAsksToShowRemainingTime();
     void HandleRefusedPassword();
@@ -361,6 +368,8 @@ private:
 
     // The remaining-time label as the window description gives it, kept to restore it.
     std::string remainingTimeTitle_;
+    // The table index of each item of the selection window's list.
+    std::vector<std::uint8_t> selectTovakEntries_;
     // Said after every notice while set: what a failure of the flow under way leaves behind.
     std::string noticeAddendum_;
 };

@@ -14,8 +14,7 @@ void AppDelegate::UnlockedOKAction() {
 }
 
 void AppDelegate::UnlockedLogOffAction() {
-    Logout();
-    TerminateApplication();
+    LogOffAndQuit();
 }
 
 void AppDelegate::UnlockedSetupAction() {

@@ -14,8 +14,7 @@ void AppDelegate::UnlockingCancelAction() {
 }
 
 void AppDelegate::UnlockingLogOffAction() {
-    Logout();
-    TerminateApplication();
+    LogOffAndQuit();
 }
 
 void AppDelegate::UnlockingSetupAction() {

@@ -17,6 +17,7 @@ using testing_support::AppWorld;
 using testing_support::BlockOf;
 using testing_support::kAreaTableRead;
 using testing_support::kLogoutRequest;
+using testing_support::kStatusRead;
 
 // An unlocked drive with a normal, a secure and the tool area (disks sdb, sdc, sdd), seen in the fixture
 // tree as the kernel shows it, with the given volumes mounted.
@@ -100,7 +101,8 @@ TEST_F(LogoutTest, AnUnreadableAreaTableIsShownAndNothingIsReleased) {
     Window("UnlockingWindow").Click("UnlockingLogOff");
 
     EXPECT_THAT(world.AlertMessages(),
-                ElementsAre(FormatText(world.Text("IDS_COMMAND_FAIL_WITH_SENSE_INFO"), {"5", "36", "0"})));
+                ElementsAre(FormatText(world.Text("IDS_COMMAND_FAIL_WITH_SENSE_INFO"), {"5", "36", "0"}) + "\n\n" +
+                            world.Text("IDS_ERR_LOGOFF_STILL_UNLOCKED")));
     EXPECT_THAT(world.Disks().Calls(), IsEmpty());
     EXPECT_EQ(drive.State().securityState, tovak::kStateUnlocked);
     EXPECT_TRUE(world.Loop().QuitCalled());
@@ -111,7 +113,10 @@ TEST_F(LogoutTest, ADriveMissingFromTheDeviceTreeIsNotLoggedOff) {
     std::filesystem::remove_all(world.SysfsRoot() / "pci0000:00");
     Window("UnlockingWindow").Click("UnlockingLogOff");
 
-    EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_UNMOUNT")));
+    // The notice names the scan, not the files that the owner would otherwise look for in vain.
+    ASSERT_EQ(world.AlertMessages().size(), 1u);
+    EXPECT_THAT(world.AlertMessages()[0], HasSubstr(world.Text("IDS_ERR_MEDIA_SCAN")));
+    EXPECT_THAT(world.AlertMessages()[0], testing::Not(HasSubstr(world.Text("IDS_ERR_UNMOUNT"))));
     EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kAreaTableRead));
 }
 
@@ -121,7 +126,69 @@ TEST_F(LogoutTest, AFailedLogoutRequestIsShown) {
     Window("UnlockingWindow").Click("UnlockingLogOff");
 
     EXPECT_THAT(world.AlertMessages(),
-                ElementsAre(FormatText(world.Text("IDS_COMMAND_FAIL_WITH_SENSE_INFO"), {"5", "116", "0"})));
+                ElementsAre(FormatText(world.Text("IDS_COMMAND_FAIL_WITH_SENSE_INFO"), {"5", "116", "0"}) + "\n\n" +
+                            world.Text("IDS_ERR_LOGOFF_STILL_UNLOCKED")));
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kAreaTableRead, kLogoutRequest, kStatusRead));
+    EXPECT_TRUE(world.Loop().QuitCalled());
+}
+
+// Whatever stops "Lock and Quit" (a volume in use, the disks not found, the drive refusing), its one notice
+// says that the drive is still unlocked.
+struct LockAndQuitFailure {
+    const char* name;
+    void (*inject)(AppWorld& world, sim::SimDrive& drive);
+};
+
+class LockAndQuitFailureTest : public LogoutTest, public testing::WithParamInterface<LockAndQuitFailure> {};
+
+TEST_P(LockAndQuitFailureTest, TheNoticeSaysThatTheDriveIsStillUnlocked) {
+    auto& drive = StartUnlocked({"sdc1"}, "UnlockingWindow");
+    GetParam().inject(world, drive);
+    Window("UnlockingWindow").Click("UnlockingLogOff");
+
+    ASSERT_EQ(world.AlertMessages().size(), 1u);
+    EXPECT_THAT(world.AlertMessages()[0], testing::EndsWith(world.Text("IDS_ERR_LOGOFF_STILL_UNLOCKED")));
+    EXPECT_EQ(drive.State().securityState, tovak::kStateUnlocked);
+    EXPECT_TRUE(world.Loop().QuitCalled());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures,
+    LockAndQuitFailureTest,
+    testing::Values(LockAndQuitFailure{"VolumeBusy",
+                                       [](AppWorld& world, sim::SimDrive&) {
+                                           world.Disks().QueueResult(platform::DiskResult::Failure(
+                                               "org.freedesktop.UDisks2.Error.DeviceBusy", "busy"));
+                                       }},
+                    LockAndQuitFailure{"DisksNotFound",
+                                       [](AppWorld& world, sim::SimDrive&) {
+                                           std::filesystem::remove_all(world.SysfsRoot() / "pci0000:00");
+                                       }},
+                    LockAndQuitFailure{
+                        "LogoutRefused",
+                        [](AppWorld&, sim::SimDrive& drive) {
+                            drive.FailNextCommand(0xB4, {platform::kStatusStall, sim::Sense{0x05, 0x74, 0x00}});
+                        }}),
+    [](const testing::TestParamInfo<LockAndQuitFailure>& param) { return std::string(param.param.name); });
+
+TEST_F(LogoutTest, ADriveThatLockedItselfMeanwhileIsNotReportedAsUnlocked) {
+    auto& drive = StartUnlocked({"sdc1"}, "UnlockingWindow");
+    // Its key erased on time, say, just before the log-off reached it.
+    drive.MutableState().securityState = tovak::kStateFullLock;
+    drive.FailNextCommand(0xB4, {platform::kStatusStall, sim::Sense{0x05, 0x74, 0x00}});
+    Window("UnlockingWindow").Click("UnlockingLogOff");
+
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kAreaTableRead, kLogoutRequest, kStatusRead));
+    EXPECT_THAT(world.AlertMessages(), IsEmpty());
+    EXPECT_TRUE(world.Loop().QuitCalled());
+}
+
+TEST_F(LogoutTest, ADriveUnpluggedAtTheLogOffIsReportedAsGoneNotAsUnlocked) {
+    auto& drive = StartUnlocked({"sdc1"}, "UnlockingWindow");
+    drive.LeaveBusAtRequest(drive.RequestCount() + 2);
+    Window("UnlockingWindow").Click("UnlockingLogOff");
+
+    EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
     EXPECT_TRUE(world.Loop().QuitCalled());
 }
 

@@ -1,0 +1,162 @@
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <limits>
+
+#include "app/AppDelegate.h"
+#include "app/SettingsOutlets.h"
+#include "device/TOVAKctrl.h"
+#include "digest/PasswordBlock.h"
+#include "digest/Secret.h"
+
+namespace {
+
+// AuthFlags of the change forms. Bit 1 sets a password and bit 2 says that the block carries the current
+// password behind the new one; bits 0 and 3 mark the block that sets the first password of a drive with two
+// and carries its new second password too.
+constexpr std::uint8_t kChangeOnePassword = 0x06;
+constexpr std::uint8_t kChangeFirstOfTwoPasswords = 0x0F;
+
+// The sense data of a wrong password: illegal request, authentication failed.
+constexpr std::uint8_t kSenseKeyIllegalRequest = 0x05;
+constexpr std::uint8_t kSenseCodeSecurity = 0x74;
+constexpr std::uint8_t kSenseQualifierAuthenticationFailed = 0x40;
+
+constexpr std::uint32_t kSecondsPerDay = 86400;
+constexpr std::uint32_t kSecondsPerMinute = 60;
+constexpr int kAutoClearInDays = 0;
+
+// The number that a period field's text starts with, 0 when it starts with no digit. The input rules keep
+// the fields to a few digits; a longer run stops growing rather than wrapping.
+std::uint32_t LeadingNumber(std::string_view text) {
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9') {
+            break;
+        }
+        value = std::min<std::uint64_t>(value * 10 + static_cast<std::uint64_t>(c - '0'),
+                                        std::numeric_limits<std::uint32_t>::max());
+    }
+    return static_cast<std::uint32_t>(value);
+}
+
+// A password-setting block that is wiped when it goes, since it carries password blocks.
+struct WipedPasswordBlock {
+    tovak::PasswordSettingBlock block;
+
+    WipedPasswordBlock() = default;
+    WipedPasswordBlock(const WipedPasswordBlock&) = delete;
+    WipedPasswordBlock& operator=(const WipedPasswordBlock&) = delete;
+    ~WipedPasswordBlock() { tovak::SecureWipe(block.bytes.data(), block.bytes.size()); }
+};
+
+// Fills the block's digest fields, from field 1 on, with the password blocks of `passwords`. False when a
+// text has no password block; the password change dialog accepts none such, and no block is sent for it.
+bool FillDigests(tovak::PasswordSettingBlock& block, std::initializer_list<const tovak::Secret*> passwords) {
+    std::array<std::uint8_t, tovak::kPasswordBlockLength> digest{};
+    int number = 1;
+    bool filled = true;
+    for (const auto* password : passwords) {
+        filled = filled && SetPasswordData(password->Text(), digest.data());
+        block.SetDigest(number++, digest.data());
+    }
+    tovak::SecureWipe(digest.data(), digest.size());
+    return filled;
+}
+
+}  // namespace
+
+// The current passwords are not checked beforehand: the drive checks them when it takes the new ones.
+bool AppDelegate::TovakChangeSettings() {
+    if (Flags.ChangePassword && !SendChangedPasswords()) {
+        return false;
+    }
+    // The periods go on every change, so that the drive holds what the window shows.
+    return SendPeriodsFromWindow();
+}
+
+bool AppDelegate::SendChangedPasswords() {
+    const auto& passwords = PasswordSettingsParameters;
+    WipedPasswordBlock form;
+    if (!passwords.Use1stAnd2ndPassword) {
+        form.block.SetAuthFlags(kChangeOnePassword);
+        return FillDigests(form.block, {&passwords.strNew1stPassword, &passwords.strCurrent1stPassword}) &&
+               SendPasswordForm(form.block, form.block.kShortLength, "IDS_ERR_CURRENT_1ST_PASSWORD_INVALID");
+    }
+    form.block.SetAuthFlags(kChangeOnePassword);
+    form.block.SetTrialCount(static_cast<std::uint8_t>(passwords.NumberOfTrials & 0xFF));
+    if (!FillDigests(form.block, {&passwords.strNew2ndPassword, &passwords.strCurrent2ndPassword}) ||
+        !SendPasswordForm(form.block, form.block.kShortLength, "IDS_ERR_CURRENT_2ND_PASSWORD_INVALID")) {
+        return false;
+    }
+    WipedPasswordBlock both;
+    both.block.SetAuthFlags(kChangeFirstOfTwoPasswords);
+    // A refusal now leaves the new second password and its trials in force, and the message says so.
+    return FillDigests(
+               both.block,
+               {&passwords.strNew1stPassword, &passwords.strCurrent1stPassword, &passwords.strNew2ndPassword}) &&
+           SendPasswordForm(both.block, both.block.kLongLength, "IDS_ERR_CURRENT_1ST_PASSWORD_INVALID_2ND_SET");
+}
+
+bool AppDelegate::SendPasswordForm(const tovak::PasswordSettingBlock& block,
+                                   std::uint16_t length,
+                                   std::string_view refusedMessageKey) {
+    const auto status = XDEV07_SetAuthInfo(Devices.CurrentUsbIntf.get(), length, block.bytes.data(), 0, 0);
+    if (status == platform::kStatusSuccess) {
+        return true;
+    }
+    ShowPasswordFormRefusal(refusedMessageKey);
+    return false;
+}
+
+// The drive has the reason for a refusal in its sense data a moment after the request.
+void AppDelegate::ShowPasswordFormRefusal(std::string_view wrongPasswordMessageKey) {
+    platform_.clock.SleepSeconds(1);
+    tovak::DeviceStatusRecord record;
+    const auto readStatus =
+        XDEV07_GetDeviceStatus(Devices.CurrentUsbIntf.get(), record.bytes.data(), record.kLength, 0);
+    if (readStatus != platform::kStatusSuccess) {
+        ErrorMessageBox(readStatus);
+        return;
+    }
+    // Only an illegal-request refusal is a wrong password here; any other is shown with its sense data.
+    if (record.SenseKey() == kSenseKeyIllegalRequest && record.SenseCode() == kSenseCodeSecurity &&
+        record.SenseQualifier() == kSenseQualifierAuthenticationFailed) {
+        ShowNotice(Text(wrongPasswordMessageKey));
+        return;
+    }
+    ShowCommandFailure(record);
+}
+
+std::uint32_t AppDelegate::ErasePeriodFromWindow() const {
+    const auto& window = *MainSettingsWindow;
+    if (!window.IsChecked(outlets::AutoClearEnabledCheckBox)) {
+        return 0;
+    }
+    const auto unit = window.SelectedRadioTag(outlets::AutoClearDaysOrMinutesRadioButton) == kAutoClearInDays
+                          ? kSecondsPerDay
+                          : kSecondsPerMinute;
+    return LeadingNumber(window.Text(outlets::AutoClearText)) * unit;
+}
+
+std::uint16_t AppDelegate::IdleLockPeriodFromWindow() const {
+    const auto& window = *MainSettingsWindow;
+    if (!window.IsChecked(outlets::AutoLogOffEnabledCheckBox)) {
+        return 0;
+    }
+    return static_cast<std::uint16_t>(LeadingNumber(window.Text(outlets::AutoLogOffText)) * kSecondsPerMinute);
+}
+
+bool AppDelegate::SendPeriodsFromWindow() {
+    const auto erase = XDEV07_TOVAK_SetErasePeriod(Devices.CurrentUsbIntf.get(), ErasePeriodFromWindow());
+    if (erase != platform::kStatusSuccess) {
+        ErrorMessageBox(erase);
+        return false;
+    }
+    const auto idleLock = XDEV07_TOVAK_SetIdleLockPeriod(Devices.CurrentUsbIntf.get(), IdleLockPeriodFromWindow());
+    if (idleLock != platform::kStatusSuccess) {
+        ErrorMessageBox(idleLock);
+        return false;
+    }
+    return true;
+}
