@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "app/AppDelegate.h"
 #include "app/TextFormat.h"
 
@@ -10,6 +12,8 @@ constexpr std::string_view kCancel = "SelectTovakCancel";
 constexpr std::string_view kPermissionNote = "SelectTovakPermissionNote";
 }  // namespace
 
+// Lists the drives on the bus by their table index; a drive that has gone is not offered. The owner's
+// choice survives a refill while the drive is still listed.
 void AppDelegate::DisplaySelectTovakWindow() {
     LoadWindowOnce(SelectTovakWindow,
                    kWindow,
@@ -17,23 +21,43 @@ void AppDelegate::DisplaySelectTovakWindow() {
                     {kOk, &AppDelegate::SelectTovakOKAction},
                     {kCancel, &AppDelegate::SelectTovakCancelAction}});
     auto& window = *SelectTovakWindow;
+    const auto chosen = ChosenTableIndex();
     window.ComboRemoveAll(kComboBox);
-    if (Devices.DevCnt != 0) {
-        for (int index = 0; index < Devices.DevCnt; ++index) {
+    selectTovakEntries_.clear();
+    for (std::uint8_t index = 0; index < Devices.DevCnt; ++index) {
+        if (!Devices.Gone[index]) {
+            selectTovakEntries_.push_back(index);
             window.ComboAddItem(kComboBox, FormatText(Text("IDS_DEVICE_ITEM"), {std::to_string(index)}));
         }
-        window.SetEnabled(kComboBox, true);
-        window.SetEnabled(kOk, true);
-        window.SetEnabled(kUpdate, false);
-        window.SetText(kPermissionNote, "");
-    } else {
-        window.ComboAddItem(kComboBox, Text("IDS_ERR_NOT_FOUND_TOVAK"));
-        window.SetEnabled(kComboBox, false);
-        window.SetEnabled(kOk, false);
-        // A drive that was seen but may not be opened is otherwise indistinguishable from no drive at all.
-        window.SetText(kPermissionNote, Devices.PermissionDeniedCount > 0 ? Text("IDS_ERR_USB_PERMISSION") : "");
     }
-    window.ComboSelect(kComboBox, 0);
+    const bool found = !selectTovakEntries_.empty();
+    if (!found) {
+        window.ComboAddItem(kComboBox, Text("IDS_ERR_NOT_FOUND_TOVAK"));
+    }
+    window.SetEnabled(kComboBox, found);
+    window.SetEnabled(kOk, found);
+    // The not-found face may come back when the last drive leaves: Update is then live again, and Return
+    // presses it, so that the window works by keyboard alone.
+    window.SetEnabled(kUpdate, !found);
+    window.SetDefaultButton(found ? kOk : kUpdate);
+    // A drive that was seen but may not be opened is otherwise indistinguishable from no drive at all.
+    window.SetText(kPermissionNote, !found && Devices.PermissionDeniedCount > 0 ? Text("IDS_ERR_USB_PERMISSION") : "");
+    const auto kept =
+        chosen ? std::find(selectTovakEntries_.begin(), selectTovakEntries_.end(), *chosen) : selectTovakEntries_.end();
+    window.ComboSelect(kComboBox,
+                       kept == selectTovakEntries_.end() ? 0 : static_cast<int>(kept - selectTovakEntries_.begin()));
+}
+
+std::optional<std::uint8_t> AppDelegate::ChosenTableIndex() const {
+    if (!SelectTovakWindow) {
+        return std::nullopt;
+    }
+    const int item = SelectTovakWindow->ComboSelectedIndex(kComboBox);
+    // Only an entry of the list may be chosen; an item beyond it (or none) chooses nothing.
+    if (item < 0 || static_cast<std::size_t>(item) >= selectTovakEntries_.size()) {
+        return std::nullopt;
+    }
+    return selectTovakEntries_[static_cast<std::size_t>(item)];
 }
 
 void AppDelegate::ShowSelectTovakWindow() {
@@ -46,17 +70,47 @@ void AppDelegate::SelectTovakUpdateAction() {
 }
 
 void AppDelegate::SelectTovakOKAction() {
-    const int index = SelectTovakWindow->ComboSelectedIndex(kComboBox);
-    // Only an entry of the table may become the current drive; without a selection OK does nothing.
-    if (index < 0 || index >= Devices.DevCnt) {
+    const auto index = ChosenTableIndex();
+    if (!index) {
         return;
     }
     SelectTovakWindow->Close();
-    Devices.CurrentUsbIntf = Devices.UsbIntf[static_cast<std::size_t>(index)];
-    Devices.SelectedTovakIndex = static_cast<std::uint8_t>(index);
+    Devices.CurrentUsbIntf = Devices.UsbIntf[*index];
+    Devices.SelectedTovakIndex = *index;
     DispatchCurrentDrive();
 }
 
 void AppDelegate::SelectTovakCancelAction() {
     TerminateApplication();
+}
+
+// A hot-plug notice refreshes the list as Update would, so that it never offers a drive that has gone and
+// shows one that has come.
+void AppDelegate::UsbDevicesChanged() {
+    if (LeaveWindowOfRemovedDrive()) {
+        return;
+    }
+    if (SelectTovakWindow && SelectTovakWindow->IsVisible()) {
+        DisplaySelectTovakWindow();
+    }
+}
+
+// A window that waits for the owner on a drive that has gone can do nothing more: the owner is told at once,
+// and taken back to the choice of drives, where the drive can be chosen again once it is back.
+bool AppDelegate::LeaveWindowOfRemovedDrive() {
+    if (!Devices.CurrentUsbIntf || !IsCurrentDriveGone(Devices)) {
+        return false;
+    }
+    platform::Window* const waiting[] = {AuthenticateWindow.get(), UnlockedWindow.get(), UnlockingWindow.get()};
+    const auto visible = std::find_if(std::begin(waiting), std::end(waiting), [](const platform::Window* window) {
+        return window != nullptr && window->IsVisible();
+    });
+    if (visible == std::end(waiting)) {
+        return false;
+    }
+    (*visible)->Close();
+    Devices.CurrentUsbIntf = nullptr;
+    ShowNotice(Text("IDS_ERR_TOVAK_REMOVED"));
+    ShowSelectTovakWindow();
+    return true;
 }

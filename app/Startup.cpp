@@ -9,7 +9,8 @@ void AppDelegate::ApplicationDidFinishLaunching() {
     ResetApplicationState();
     platform_.loop.StartRepeatingTimer([this] { TimerHandler(); });
     // A failed registration leaves the table empty: the selection window then says that no drive was found.
-    SetupMatchingNotification(platform_.usb, platform_.loop, build::kVendorId, build::kProductId, Devices);
+    SetupMatchingNotification(
+        platform_.usb, platform_.loop, build::kVendorId, build::kProductId, Devices, [this] { UsbDevicesChanged(); });
     ShowFirstWindow();
 }
 
@@ -29,5 +30,5 @@ void AppDelegate::TerminateApplication() {
 
 bool AppDelegate::ApplicationShouldTerminate() const {
     // While the drive reconnects or its tool partition is rebuilt, quitting would leave it half set up.
-    return InitialSettingState == 0 || InitialSettingState == 4;
+    return !InitialSettingUnderWay();
 }

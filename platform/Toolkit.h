@@ -29,6 +29,8 @@ public:
 
     virtual void SetText(std::string_view control, const std::string& text) = 0;
     virtual std::string Text(std::string_view control) const = 0;
+    // Selects the whole text of a text field and gives it the keyboard focus, so that typing replaces it.
+    virtual void SelectAllText(std::string_view field) = 0;
     virtual void SetEnabled(std::string_view control, bool enabled) = 0;
     virtual bool IsEnabled(std::string_view control) const = 0;
     // Buttons and check boxes; a change made here sends no action.
@@ -52,6 +54,8 @@ public:
     virtual void OnAction(std::string_view control, std::function<void()> action) = 0;
     // `notice` runs on every change of any text field's text, with the field's name.
     virtual void OnTextChanged(std::function<void(std::string_view field)> notice) = 0;
+    // Makes the button the one that Return presses; the button that was the default before no longer is.
+    virtual void SetDefaultButton(std::string_view button) = 0;
 
     virtual void Center() = 0;
     virtual void BringToFront() = 0;

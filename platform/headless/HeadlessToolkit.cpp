@@ -30,6 +30,7 @@ void ReadOwnProperties(std::string_view segment, HeadlessWindow::Control& contro
     static const std::regex checked(R"re(<property name="checked">\s*<bool>true</bool>)re");
     static const std::regex tag(R"re(<property name="tag"[^>]*>\s*<number>(-?\d+)</number>)re");
     static const std::regex group(R"re(<attribute name="buttonGroup">\s*<string[^>]*>(\w+)</string>)re");
+    static const std::regex isDefault(R"re(<property name="default">\s*<bool>true</bool>)re");
     const std::string own(segment);
     std::smatch match;
     if (std::regex_search(own, match, text)) {
@@ -43,6 +44,7 @@ void ReadOwnProperties(std::string_view segment, HeadlessWindow::Control& contro
     if (std::regex_search(own, match, group)) {
         control.group = match[1];
     }
+    control.isDefault = std::regex_search(own, isDefault);
 }
 
 Controls ParseInterfaceDescription(const std::string& xml) {
@@ -87,11 +89,17 @@ const HeadlessWindow::Control& HeadlessWindow::ControlNamed(std::string_view nam
 }
 
 void HeadlessWindow::SetText(std::string_view control, const std::string& text) {
-    Find(control).text = text;
+    auto& target = Find(control);
+    target.text = text;
+    target.allSelected = false;
 }
 std::string HeadlessWindow::Text(std::string_view control) const {
     return ControlNamed(control).text;
 }
+void HeadlessWindow::SelectAllText(std::string_view field) {
+    Find(field).allSelected = true;
+}
+
 void HeadlessWindow::SetEnabled(std::string_view control, bool enabled) {
     Find(control).enabled = enabled;
 }
@@ -165,6 +173,22 @@ void HeadlessWindow::OnTextChanged(std::function<void(std::string_view)> notice)
     textNotice_ = std::move(notice);
 }
 
+void HeadlessWindow::SetDefaultButton(std::string_view button) {
+    Find(button);
+    for (auto& [name, control] : controls_) {
+        control.isDefault = name == button;
+    }
+}
+
+std::string HeadlessWindow::DefaultButton() const {
+    for (const auto& [name, control] : controls_) {
+        if (control.isDefault) {
+            return name;
+        }
+    }
+    return {};
+}
+
 int HeadlessWindow::RunModal() {
     visible_ = true;
     inModal_ = true;
@@ -187,8 +211,22 @@ void HeadlessWindow::TypeText(std::string_view field, const std::string& text) {
         return;
     }
     control.text = text;
+    control.allSelected = false;
     if (textNotice_) {
         textNotice_(field);
+    }
+}
+
+void HeadlessWindow::TypeMore(std::string_view field, const std::string& text) {
+    auto& control = Find(field);
+    const std::string kept = control.allSelected ? std::string() : control.text;
+    TypeText(field, kept + text);
+}
+
+void HeadlessWindow::PressReturn() {
+    const std::string button = DefaultButton();
+    if (!button.empty()) {
+        Click(button);
     }
 }
 
@@ -224,7 +262,14 @@ void HeadlessWindow::PickRadioTag(std::string_view group, int tag) {
     }
 }
 
+// As on screen, closing the last visible window is a quit request, and a refusal keeps it open.
 void HeadlessWindow::CloseByOwner() {
+    const bool anotherVisible = std::any_of(toolkit_.windows_.begin(), toolkit_.windows_.end(), [this](auto* window) {
+        return window != this && window->IsVisible();
+    });
+    if (!anotherVisible && !toolkit_.loop_.RequestQuitByOwner()) {
+        return;
+    }
     if (inModal_) {
         StopModal(kModalCancel);
     }

@@ -32,6 +32,8 @@ public:
         std::function<void()> action;
         TableSource* tableSource = nullptr;
         int tableReloads = 0;
+        bool isDefault = false;    // buttons: the one that Return presses
+        bool allSelected = false;  // text fields: the whole text is selected
     };
 
     HeadlessWindow(HeadlessToolkit& toolkit, std::string name, std::map<std::string, Control, std::less<>> controls);
@@ -39,6 +41,7 @@ public:
 
     void SetText(std::string_view control, const std::string& text) override;
     std::string Text(std::string_view control) const override;
+    void SelectAllText(std::string_view field) override;
     void SetEnabled(std::string_view control, bool enabled) override;
     bool IsEnabled(std::string_view control) const override;
     void SetChecked(std::string_view control, bool checked) override;
@@ -54,6 +57,7 @@ public:
     void ReloadTable(std::string_view table) override;
     void OnAction(std::string_view control, std::function<void()> action) override;
     void OnTextChanged(std::function<void(std::string_view field)> notice) override;
+    void SetDefaultButton(std::string_view button) override;
     void Center() override { centered_ = true; }
     void BringToFront() override { visible_ = true; }
     void Close() override { visible_ = false; }
@@ -63,15 +67,22 @@ public:
 
     // A person's side. Acting on a disabled control does nothing, as on screen.
     void TypeText(std::string_view field, const std::string& text);
+    // Types at the end of the field's text, or in place of it when the whole text is selected.
+    void TypeMore(std::string_view field, const std::string& text);
+    // Presses Return: clicks the default button, if the window has one.
+    void PressReturn();
     void Click(std::string_view control);
     void PickComboItem(std::string_view combo, int index);
     void PickRadioTag(std::string_view group, int tag);
-    // Closes the window from its title bar.
+    // Closes the window from its title bar: a quit request when no other window is visible, which the
+    // application may refuse (the window then stays open).
     void CloseByOwner();
 
     const std::string& Name() const { return name_; }
     bool WasCentered() const { return centered_; }
     bool HasControl(std::string_view name) const { return controls_.find(name) != controls_.end(); }
+    // The name of the button that Return presses, or empty.
+    std::string DefaultButton() const;
     const std::vector<std::string>& ComboItems(std::string_view combo) const;
     const Control& ControlNamed(std::string_view name) const;
 

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScreen>
 #include <QTableView>
 #include <algorithm>
@@ -158,6 +159,12 @@ std::string QtWindow::Text(std::string_view control) const {
     return Find<QLabel>(control).text().toStdString();
 }
 
+void QtWindow::SelectAllText(std::string_view field) {
+    auto& edit = Find<QLineEdit>(field);
+    edit.setFocus(Qt::OtherFocusReason);
+    edit.selectAll();
+}
+
 // Enabling redraws at once, so that a button disabled before a long device request looks disabled during it.
 void QtWindow::SetEnabled(std::string_view control, bool enabled) {
     if (auto* group = qobject_cast<QButtonGroup*>(&FindObject(control))) {
@@ -269,6 +276,16 @@ void QtWindow::OnAction(std::string_view control, std::function<void()> action) 
 
 void QtWindow::OnTextChanged(std::function<void(std::string_view)> notice) {
     textNotice_ = std::move(notice);
+}
+
+void QtWindow::SetDefaultButton(std::string_view button) {
+    auto& target = Find<QPushButton>(button);
+    for (QPushButton* other : widget_->findChildren<QPushButton*>()) {
+        if (other != &target) {
+            other->setDefault(false);
+        }
+    }
+    target.setDefault(true);
 }
 
 void QtWindow::Center() {

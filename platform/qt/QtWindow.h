@@ -21,7 +21,8 @@ namespace platform {
 //
 // - Text: QLineEdit and QLabel. Every named QLineEdit sends the text-change notice when the owner edits it
 //   (textEdited); SetText sends none.
-// - Buttons and check boxes: QAbstractButton; the action runs on clicked.
+// - Buttons and check boxes: QAbstractButton; the action runs on clicked. The default button is a
+//   QPushButton; on a dialog Return presses it.
 // - Radio groups: QButtonGroup declared in the description, each of its buttons carrying its tag in the
 //   dynamic int property "tag"; the action runs on idClicked. SetEnabled on a group applies to its buttons.
 // - Combo box: QComboBox; adding an item never changes the selection.
@@ -39,6 +40,7 @@ public:
 
     void SetText(std::string_view control, const std::string& text) override;
     std::string Text(std::string_view control) const override;
+    void SelectAllText(std::string_view field) override;
     void SetEnabled(std::string_view control, bool enabled) override;
     bool IsEnabled(std::string_view control) const override;
     void SetChecked(std::string_view control, bool checked) override;
@@ -54,6 +56,7 @@ public:
     void ReloadTable(std::string_view table) override;
     void OnAction(std::string_view control, std::function<void()> action) override;
     void OnTextChanged(std::function<void(std::string_view field)> notice) override;
+    void SetDefaultButton(std::string_view button) override;
     void Center() override;
     void BringToFront() override;
     void Close() override;

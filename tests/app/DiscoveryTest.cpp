@@ -74,6 +74,9 @@ TEST_F(DiscoveryTest, TheReconnectingDriveIsAdoptedByItsSerialEvenWithAFullTable
     EXPECT_FALSE(Table().WaitReconnectTovak);
     EXPECT_NE(Table().CurrentUsbIntf, oldHandle);
     EXPECT_EQ(Table().DevCnt, 8);
+    // It came back into its own entry, which names it again.
+    EXPECT_EQ(Table().UsbIntf[2], Table().CurrentUsbIntf);
+    EXPECT_FALSE(Table().Gone[2]);
     std::uint8_t status[36];
     EXPECT_EQ(XDEV07_GetDeviceStatus(Table().CurrentUsbIntf.get(), status, 36, 0), platform::kStatusSuccess);
     EXPECT_EQ(XDEV07_GetDeviceStatus(oldHandle.get(), status, 36, 0), platform::kStatusNoDevice);
@@ -93,21 +96,52 @@ TEST_F(DiscoveryTest, AnotherDriveArrivingDuringAReconnectIsRecordedButNotAdopte
     EXPECT_EQ(Table().CurrentUsbIntf, current);
 }
 
-TEST_F(DiscoveryTest, UnpluggingKeepsTheEntryAndItsHandleThenFindsNoDevice) {
+TEST_F(DiscoveryTest, AnUnpluggedDrivesEntryIsKeptMarkedGoneAndTakenAgainWhenItComesBack) {
     AddDrives(2);
     world.App().ApplicationDidFinishLaunching();
+    const auto oldHandle = Table().UsbIntf[0];
     world.Bus().Unplug(SerialOf(1));
     world.Loop().RunPending();
 
     EXPECT_EQ(Table().DevCnt, 2);
+    EXPECT_TRUE(Table().Gone[0]);
+    EXPECT_FALSE(Table().Gone[1]);
     std::uint8_t status[36];
     EXPECT_EQ(XDEV07_GetDeviceStatus(Table().UsbIntf[0].get(), status, 36, 0), platform::kStatusNoDevice);
 
-    // Plugged in again, the same drive takes a second entry.
+    // Plugged in again, the drive takes its entry back with a handle that works.
     world.Bus().Plug(SerialOf(1));
     world.Loop().RunPending();
-    EXPECT_EQ(Table().DevCnt, 3);
-    EXPECT_EQ(Table().UsbSerial[2], SerialOf(1));
+    EXPECT_EQ(Table().DevCnt, 2);
+    EXPECT_FALSE(Table().Gone[0]);
+    EXPECT_NE(Table().UsbIntf[0], oldHandle);
+    EXPECT_EQ(XDEV07_GetDeviceStatus(Table().UsbIntf[0].get(), status, 36, 0), platform::kStatusSuccess);
+}
+
+TEST_F(DiscoveryTest, ADriveBackWhileTheTableIsFullTakesItsOwnEntry) {
+    AddDrives(8);
+    world.App().ApplicationDidFinishLaunching();
+    world.Bus().Unplug(SerialOf(4));
+    world.Loop().RunPending();
+    world.Bus().Plug(SerialOf(4));
+    world.Loop().RunPending();
+
+    EXPECT_EQ(Table().DevCnt, 8);
+    EXPECT_FALSE(Table().Gone[3]);
+    std::uint8_t status[36];
+    EXPECT_EQ(XDEV07_GetDeviceStatus(Table().UsbIntf[3].get(), status, 36, 0), platform::kStatusSuccess);
+}
+
+// The drives that stay are asked only for their serial number, which changes nothing on them.
+TEST_F(DiscoveryTest, ARemovalAsksTheOtherDrivesNothingButTheirSerialNumber) {
+    AddDrives(2);
+    world.App().ApplicationDidFinishLaunching();
+    auto& staying = *world.Bus().Find(SerialOf(2));
+    staying.ClearRequestLog();
+    world.Bus().Unplug(SerialOf(1));
+    world.Loop().RunPending();
+
+    EXPECT_THAT(AppWorld::Requests(staying), ElementsAre(testing_support::kSerialRead));
 }
 
 TEST_F(DiscoveryTest, AnInterruptTearsTheRegistrationDown) {

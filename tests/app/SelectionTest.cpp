@@ -67,25 +67,49 @@ TEST_F(SelectionTest, ChoosingADriveMakesItCurrentBeforeTheDispatch) {
     EXPECT_EQ(AppWorld::Requests(*world.Bus().Find("TVK0001")).size(), 1u);
 }
 
-TEST_F(SelectionTest, NoDriveShowsTheNotFoundFaceUntilUpdateFindsOne) {
+TEST_F(SelectionTest, NoDriveShowsTheNotFoundFaceUntilADriveArrives) {
     world.App().ApplicationDidFinishLaunching();
     auto& window = Window();
     EXPECT_THAT(window.ComboItems("SelectTovakComboBox"), ElementsAre(world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
     EXPECT_FALSE(window.IsEnabled("SelectTovakComboBox"));
     EXPECT_FALSE(window.IsEnabled("SelectTovakOK"));
     EXPECT_TRUE(window.IsEnabled("SelectTovakUpdate"));
+    EXPECT_EQ(window.DefaultButton(), "SelectTovakUpdate");
     EXPECT_EQ(window.Text("SelectTovakPermissionNote"), "");
 
-    // The list is not refreshed by the arrival itself, only by Update.
+    // The arrival's notice refreshes the list as Update would.
     AddDrives(1);
     world.Loop().RunPending();
-    EXPECT_EQ(window.ComboCount("SelectTovakComboBox"), 1);
-    EXPECT_FALSE(window.IsEnabled("SelectTovakOK"));
-
-    window.Click("SelectTovakUpdate");
     EXPECT_THAT(window.ComboItems("SelectTovakComboBox"), ElementsAre(Item(0)));
     EXPECT_TRUE(window.IsEnabled("SelectTovakOK"));
     EXPECT_FALSE(window.IsEnabled("SelectTovakUpdate"));
+    EXPECT_EQ(window.DefaultButton(), "SelectTovakOK");
+}
+
+// The only drive leaves while it is listed and comes back: it is offered again and can be chosen, with no
+// restart.
+TEST_F(SelectionTest, TheListFollowsTheOnlyDriveOffTheBusAndBack) {
+    world.App().ApplicationDidFinishLaunching();
+    AddDrives(1);
+    world.Loop().RunPending();
+    auto& window = Window();
+    ASSERT_THAT(window.ComboItems("SelectTovakComboBox"), ElementsAre(Item(0)));
+
+    world.Bus().Unplug("TVK0001");
+    world.Loop().RunPending();
+    EXPECT_THAT(window.ComboItems("SelectTovakComboBox"), ElementsAre(world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
+    EXPECT_FALSE(window.IsEnabled("SelectTovakOK"));
+    EXPECT_TRUE(window.IsEnabled("SelectTovakUpdate"));
+    EXPECT_EQ(window.DefaultButton(), "SelectTovakUpdate");
+
+    world.Bus().Plug("TVK0001");
+    world.Loop().RunPending();
+    EXPECT_THAT(window.ComboItems("SelectTovakComboBox"), ElementsAre(Item(0)));
+    window.PressReturn();
+
+    EXPECT_THAT(world.AlertMessages(), IsEmpty());
+    EXPECT_THAT(world.App().opened, ElementsAre("MainSettings 0"));
+    EXPECT_EQ(world.App().Devices.CurrentUsbIntf, world.App().Devices.UsbIntf[0]);
 }
 
 TEST_F(SelectionTest, ADriveThisUserMayNotOpenIsNamedInTheNotFoundFace) {
@@ -106,19 +130,40 @@ TEST_F(SelectionTest, CancelEndsTheApplication) {
     EXPECT_THAT(world.App().opened, IsEmpty());
 }
 
-TEST_F(SelectionTest, ADriveListedButGoneMeanwhileIsReportedByTheDispatch) {
+// A drive that has gone is not offered; the others keep their labels, the table index, and the owner's
+// choice.
+TEST_F(SelectionTest, ADriveThatHasGoneIsNotOffered) {
+    AddDrives(3);
+    world.App().ApplicationDidFinishLaunching();
+    Window().PickComboItem("SelectTovakComboBox", 2);
+    world.Bus().Unplug("TVK0001");
+    world.Loop().RunPending();
+
+    EXPECT_THAT(Window().ComboItems("SelectTovakComboBox"), ElementsAre(Item(1), Item(2)));
+    EXPECT_EQ(Window().ComboSelectedIndex("SelectTovakComboBox"), 1);
+    Window().PickComboItem("SelectTovakComboBox", 0);
+    Window().Click("SelectTovakOK");
+
+    EXPECT_THAT(world.AlertMessages(), IsEmpty());
+    EXPECT_EQ(world.App().Devices.SelectedTovakIndex, 1);
+    EXPECT_EQ(world.App().Devices.CurrentUsbIntf, world.App().Devices.UsbIntf[1]);
+    EXPECT_THAT(world.App().opened, ElementsAre("MainSettings 0"));
+}
+
+TEST_F(SelectionTest, ADriveGoneWithoutANoticeIsReportedByTheDispatch) {
     AddDrives(2);
     world.App().ApplicationDidFinishLaunching();
     world.Bus().Unplug("TVK0002");
-    world.Loop().RunPending();
+    // The notice has not been delivered when the owner chooses the drive.
     Window().PickComboItem("SelectTovakComboBox", 1);
     Window().Click("SelectTovakOK");
 
     EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
     EXPECT_THAT(world.App().opened, IsEmpty());
-    // The owner is back at the choice, with both drives still listed.
+    // The owner is back at the choice, where the drive that has gone is no longer offered.
     EXPECT_TRUE(Window().IsVisible());
-    EXPECT_EQ(Window().ComboCount("SelectTovakComboBox"), 2);
+    world.Loop().RunPending();
+    EXPECT_THAT(Window().ComboItems("SelectTovakComboBox"), ElementsAre(Item(0)));
 }
 
 TEST(QuitRequests, AreRefusedOnlyWhileASetupIsFinishing) {

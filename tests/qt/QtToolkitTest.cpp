@@ -200,6 +200,30 @@ TEST_F(QtToolkitTest, OwnerEditsSendTheFieldNameButProgramTextDoesNot) {
     EXPECT_EQ(window->Text("TestStatusLabel"), "status");
 }
 
+TEST_F(QtToolkitTest, TypingReplacesAFieldWhoseWholeTextIsSelected) {
+    auto window = Load("ToolkitTestWindow");
+    window->SetText("TestFirstField", "kept");
+    window->SelectAllText("TestFirstField");
+    QTest::keyClicks(window->Widget().findChild<QLineEdit*>("TestFirstField"), "new");
+    EXPECT_EQ(window->Text("TestFirstField"), "new");
+}
+
+TEST_F(QtToolkitTest, ReturnOnADialogPressesTheButtonMadeDefault) {
+    auto window = Load("SelectTovakWindow");
+    std::vector<std::string> pressed;
+    window->OnAction("SelectTovakUpdate", [&] { pressed.emplace_back("update"); });
+    window->OnAction("SelectTovakOK", [&] { pressed.emplace_back("ok"); });
+    window->SetDefaultButton("SelectTovakUpdate");
+    window->BringToFront();
+    QTest::keyClick(&window->Widget(), Qt::Key_Return);
+    EXPECT_FALSE(window->Widget().findChild<QPushButton*>("SelectTovakOK")->isDefault());
+
+    window->SetDefaultButton("SelectTovakOK");
+    QTest::keyClick(&window->Widget(), Qt::Key_Return);
+    EXPECT_EQ(pressed, (std::vector<std::string>{"update", "ok"}));
+    EXPECT_FALSE(window->Widget().findChild<QPushButton*>("SelectTovakUpdate")->isDefault());
+}
+
 class AreaRows : public platform::TableSource {
 public:
     int NumberOfRows() override { return rows; }

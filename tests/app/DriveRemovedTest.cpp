@@ -1,0 +1,86 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/AppFixture.h"
+
+namespace {
+
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing_support::AppWorld;
+using testing_support::BlockOf;
+
+// The current drive leaves the bus while a window waits for the owner: the owner hears of it at once, the
+// window closes, and the choice of drives comes back, from which the drive can be taken up again.
+TEST(DriveRemoved, AWindowWaitingOnTheDriveClosesAtOnceWithANotice) {
+    const struct {
+        const char* window;
+        bool unlocked;  // the drive is found unlocked, else it is unlocked with its password first
+        bool typePassword;
+    } cases[] = {
+        {"AuthenticateWindow", false, false},
+        {"UnlockedWindow", false, true},
+        {"UnlockingWindow", true, false},
+    };
+    for (const auto& c : cases) {
+        AppWorld world;
+        auto& drive = world.AddDrive(
+            c.unlocked ? sim::MakeUnlockedDrive("TVK0001", {BlockOf("pw"), std::nullopt, 0}, AppWorld::kStart)
+                       : sim::MakeOnePasswordDrive("TVK0001", BlockOf("pw"), AppWorld::kStart));
+        world.App().showRealWindows = true;
+        world.App().ApplicationDidFinishLaunching();
+        if (c.typePassword) {
+            auto& authenticate = *world.Toolkit().FindWindow("AuthenticateWindow");
+            authenticate.TypeText("AuthenticateTextField", "pw");
+            authenticate.Click("AuthenticateSubmit");
+        }
+        auto& waiting = *world.Toolkit().FindWindow(c.window);
+        ASSERT_TRUE(waiting.IsVisible()) << c.window;
+
+        world.Bus().Unplug("TVK0001");
+        world.Loop().RunPending();
+
+        EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_TOVAK_REMOVED"))) << c.window;
+        EXPECT_FALSE(waiting.IsVisible()) << c.window;
+        EXPECT_EQ(world.App().Devices.CurrentUsbIntf, nullptr) << c.window;
+        auto* select = world.Toolkit().FindWindow("SelectTovakWindow");
+        ASSERT_NE(select, nullptr) << c.window;
+        EXPECT_TRUE(select->IsVisible()) << c.window;
+        EXPECT_THAT(select->ComboItems("SelectTovakComboBox"), ElementsAre(world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
+        EXPECT_FALSE(world.Loop().QuitCalled()) << c.window;
+
+        // Back on the bus, the drive (locked by the loss of power) asks for its password again.
+        world.Bus().Plug("TVK0001");
+        world.Loop().RunPending();
+        drive.ClearRequestLog();
+        select->PressReturn();
+        auto& authenticate = *world.Toolkit().FindWindow("AuthenticateWindow");
+        EXPECT_TRUE(authenticate.IsVisible()) << c.window;
+        EXPECT_EQ(authenticate.Text("AuthenticateTextField"), "") << c.window;
+        EXPECT_EQ(world.AlertMessages().size(), 1u) << c.window;
+    }
+}
+
+TEST(DriveRemoved, AnotherDriveLeavingChangesNothingForTheCurrentOne) {
+    AppWorld world;
+    world.AddDrive(sim::MakeOnePasswordDrive("TVK0001", BlockOf("pw"), AppWorld::kStart));
+    world.AddDrive(sim::MakeBlankDrive("TVK0002"));
+    world.App().showRealWindows = true;
+    world.App().ApplicationDidFinishLaunching();
+    auto& select = *world.Toolkit().FindWindow("SelectTovakWindow");
+    select.Click("SelectTovakOK");
+    auto& authenticate = *world.Toolkit().FindWindow("AuthenticateWindow");
+    ASSERT_TRUE(authenticate.IsVisible());
+
+    world.Bus().Unplug("TVK0002");
+    world.Loop().RunPending();
+
+    EXPECT_THAT(world.AlertMessages(), IsEmpty());
+    EXPECT_TRUE(authenticate.IsVisible());
+    EXPECT_FALSE(select.IsVisible());
+    EXPECT_EQ(world.App().Devices.CurrentUsbIntf, world.App().Devices.UsbIntf[0]);
+}
+
+}  // namespace
