@@ -1,6 +1,7 @@
 #include "app/AppDelegate.h"
 #include "device/TOVAKctrl.h"
 #include "digest/PasswordBlock.h"
+#include "digest/Secret.h"
 
 namespace {
 constexpr std::string_view kWindow = "AuthenticateWindow";
@@ -52,28 +53,38 @@ bool AppDelegate::DriveAsksToShowRemainingTime() {
 }
 
 void AppDelegate::AuthenticateTextDidChange() {
-    AuthenticateWindow->SetEnabled(kSubmit, IsAcceptablePassword(AuthenticateWindow->Text(kTextField)));
+    AuthenticateWindow->SetEnabled(kSubmit, IsAcceptablePassword(TypedPassword().Text()));
 }
 
-bool AppDelegate::IsAcceptablePassword(const std::string& text) {
-    const auto encoded = tovak::EncodePasswordText(text);
-    return encoded && !encoded->empty() && encoded->size() <= tovak::kMaxPasswordCharacters;
+// The field's text, taken into a secret so that the copy the window hands out is wiped when dropped.
+tovak::Secret AppDelegate::TypedPassword() const {
+    std::string typed = AuthenticateWindow->Text(kTextField);
+    return tovak::Secret::TakeText(typed);
+}
+
+bool AppDelegate::IsAcceptablePassword(std::string_view text) {
+    const auto length = tovak::EncodedPasswordLength(text);
+    return length && *length != 0 && *length <= tovak::kMaxPasswordCharacters;
 }
 
 void AppDelegate::AuthenticateSubmitAction() {
     std::uint8_t digest[tovak::kPasswordBlockLength] = {};
-    if (!SetPasswordData(AuthenticateWindow->Text(kTextField), digest)) {
+    if (!SetPasswordData(TypedPassword().Text(), digest)) {
         return;  // the submit button is disabled for such a text
     }
     const bool firstStage = TextInputMode == kModeFirstStage;
-    const auto payload = tovak::AuthenticatePayload::Make(firstStage, digest);
+    auto payload = tovak::AuthenticatePayload::Make(firstStage, digest);
+    tovak::SecureWipe(digest, sizeof digest);
     const auto status = XDEV07_Authenticate(Devices.CurrentUsbIntf.get(), payload.bytes.data(), 0);
+    tovak::SecureWipe(payload.bytes.data(), payload.bytes.size());
     if (status == platform::kStatusNoDevice) {
         ShowNotice(Text("IDS_ERR_NOT_FOUND_TOVAK"));
         TerminateApplication();
         return;
     }
     if (status == platform::kStatusSuccess) {
+        // The password has served: it does not stay in the window.
+        AuthenticateWindow->SetText(kTextField, "");
         AuthenticateWindow->Close();
         if (firstStage) {
             DispatchCurrentDrive();
@@ -96,8 +107,12 @@ void AppDelegate::HandleRefusedPassword() {
         return;
     }
     if (record.AuthenticationFailed()) {
-        ShowNotice(Text("IDS_ERR_AUTHENTICATE_FAILED"));
+        // A wrong second password costs one of the drive's limited trials: the owner is told so.
+        const bool secondPassword = AuthenticateWindow->Text(kMessage) == Text("IDS_ENTER_2ND_PASSWORD");
+        ShowNotice(Text(secondPassword ? "IDS_ERR_AUTHENTICATE_2ND_FAILED" : "IDS_ERR_AUTHENTICATE_FAILED"));
         platform_.clock.SleepSeconds(1);
+        // The text stays for a look at it; the next keystroke replaces it.
+        AuthenticateWindow->SelectAllText(kTextField);
         return;
     }
     if (record.SecurityState() == tovak::kStateFullLock) {

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "digest/SHA256.h"
+#include "digest/Secret.h"
 
 namespace {
 
@@ -118,14 +119,6 @@ std::optional<char> MacRomanByte(char32_t codePoint) {
     return static_cast<char>(kFirstNonAscii + static_cast<char32_t>(found - std::begin(kMacRomanHighHalf)));
 }
 
-// Overwrites memory that held a password; the volatile stores keep the compiler from dropping them.
-void Wipe(void* memory, std::size_t length) {
-    auto* bytes = static_cast<volatile unsigned char*>(memory);
-    for (std::size_t i = 0; i < length; ++i) {
-        bytes[i] = 0;
-    }
-}
-
 }  // namespace
 
 namespace tovak {
@@ -138,12 +131,25 @@ std::optional<std::string> EncodePasswordText(std::string_view utf8) {
         const std::optional<char32_t> codePoint = DecodeCodePoint(utf8, position);
         const std::optional<char> byte = codePoint ? MacRomanByte(*codePoint) : std::nullopt;
         if (!byte) {
-            Wipe(encoded.data(), encoded.size());
+            WipeString(encoded);
             return std::nullopt;
         }
         encoded.push_back(*byte);
     }
     return encoded;
+}
+
+std::optional<std::size_t> EncodedPasswordLength(std::string_view utf8) {
+    std::size_t length = 0;
+    std::size_t position = 0;
+    while (position < utf8.size()) {
+        const std::optional<char32_t> codePoint = DecodeCodePoint(utf8, position);
+        if (!codePoint || !MacRomanByte(*codePoint)) {
+            return std::nullopt;
+        }
+        ++length;
+    }
+    return length;
 }
 
 }  // namespace tovak
@@ -155,12 +161,12 @@ bool SetPasswordData(std::string_view password, std::uint8_t* out) {
     }
     const std::size_t length = encoded->size();
     if (length > tovak::kMaxPasswordCharacters) {
-        Wipe(encoded->data(), length);
+        tovak::WipeString(*encoded);
         return false;
     }
     std::uint8_t workingBuffer[tovak::kMaxPasswordCharacters] = {};
     std::memcpy(workingBuffer, encoded->data(), length);
-    Wipe(encoded->data(), length);
+    tovak::WipeString(*encoded);
 
     static_assert(std::is_trivially_copyable_v<SHA256>, "the engine is wiped byte by byte");
     SHA256 engine;
@@ -168,7 +174,7 @@ bool SetPasswordData(std::string_view password, std::uint8_t* out) {
     engine.Input(workingBuffer, static_cast<std::uint32_t>(length));
     engine.Get(out);
     // The last message block still holds the password's bytes.
-    Wipe(&engine, sizeof engine);
-    Wipe(workingBuffer, sizeof workingBuffer);
+    tovak::SecureWipe(&engine, sizeof engine);
+    tovak::SecureWipe(workingBuffer, sizeof workingBuffer);
     return true;
 }

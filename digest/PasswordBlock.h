@@ -15,6 +15,9 @@ inline constexpr std::size_t kMaxPasswordCharacters = 32;
 // one byte per character; none when a character has no byte in it or the text is not valid UTF-8.
 std::optional<std::string> EncodePasswordText(std::string_view utf8);
 
+// The number of bytes that EncodePasswordText would give, without making the copy; none when it gives none.
+std::optional<std::size_t> EncodedPasswordLength(std::string_view utf8);
+
 }  // namespace tovak
 
 // Writes the 32-byte password block of `password` (UTF-8) to `out`: the SHA-256 digest of the password's

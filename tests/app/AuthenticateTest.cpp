@@ -87,6 +87,8 @@ TEST_F(AuthenticateTest, TheFinalPasswordUnlocksTheDriveAndOpensTheUnlockedWindo
     EXPECT_TRUE(world.Toolkit().FindWindow("UnlockedWindow")->IsVisible());
     EXPECT_EQ(drive.State().securityState, tovak::kStateUnlocked);
     EXPECT_THAT(world.Toolkit().Alerts(), IsEmpty());
+    // The password has served and does not stay behind in the window.
+    EXPECT_EQ(Window().Text("AuthenticateTextField"), "");
 }
 
 TEST_F(AuthenticateTest, TwoPasswordsGoThroughBothStages) {
@@ -122,13 +124,36 @@ TEST_F(AuthenticateTest, AWrongPasswordKeepsTheWindowAndTheTextAfterTwoPauses) {
     EXPECT_EQ(Window().Text("AuthenticateTextField"), "wrong");
     EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(AuthenticateRequest(false, "wrong"), kStatusRead));
     EXPECT_FALSE(world.Loop().QuitCalled());
+    // The kept text is selected: the next try replaces it rather than adding to it.
+    Window().TypeMore("AuthenticateTextField", "right");
+    EXPECT_EQ(Window().Text("AuthenticateTextField"), "right");
+}
+
+TEST_F(AuthenticateTest, TheSecondPasswordsPromptAndRefusalWarnOfTheLimitedTrials) {
+    StartTwoPasswords();
+    Submit("first");
+    const std::string prompt = Window().Text("AuthenticateMessage");
+    EXPECT_EQ(prompt, world.Text("IDS_ENTER_2ND_PASSWORD"));
+    Submit("not it");
+
+    ASSERT_EQ(world.AlertMessages().size(), 1u);
+    const std::string refusal = world.AlertMessages()[0];
+    EXPECT_EQ(refusal, world.Text("IDS_ERR_AUTHENTICATE_2ND_FAILED"));
+    for (const std::string& text : {prompt, refusal}) {
+        EXPECT_THAT(text, testing::HasSubstr("trials")) << text;
+        EXPECT_THAT(text, testing::HasSubstr("erases its key")) << text;
+    }
+    // The first password has no trials to count: its refusal says nothing of them.
+    EXPECT_THAT(world.Text("IDS_ERR_AUTHENTICATE_FAILED"), testing::Not(testing::HasSubstr("trials")));
+    Window().TypeMore("AuthenticateTextField", "second");
+    EXPECT_EQ(Window().Text("AuthenticateTextField"), "second");
 }
 
 TEST_F(AuthenticateTest, RunningOutOfSecondPasswordTrialsReportsTheDriveLost) {
     auto& drive = StartTwoPasswords(2);
     Submit("first");
     Submit("not it");
-    EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_AUTHENTICATE_FAILED")));
+    EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_AUTHENTICATE_2ND_FAILED")));
     Submit("not it either");
 
     EXPECT_EQ(world.AlertMessages().back(), world.Text("IDS_ERR_TOVAK_DRIVE_LOST"));
@@ -180,7 +205,9 @@ TEST_F(AuthenticateTest, TheRemainingTimeIsShownWhenTheOwnerAskedAndAutoClearIsO
     } cases[] = {
         {0x01, 86400, false, true},
         {0x03, 86400, false, true},  // only bit 0 counts
+        {0xFF, 86400, false, true},
         {0x00, 86400, false, false},
+        {0xFE, 86400, false, false},  // every other bit set, bit 0 clear
         {0x01, 0, false, false},
         {0x01, 86400, true, false},
     };
@@ -201,7 +228,7 @@ TEST_F(AuthenticateTest, TheRemainingTimeIsShownWhenTheOwnerAskedAndAutoClearIsO
         EXPECT_TRUE(window.IsVisible());
         caseWorld.Loop().AdvanceSeconds(1);
         EXPECT_EQ(window.Text("AuthenticateRemainingTimeText").empty(), !c.shown) << int(c.hint);
-        const bool readsTimeStatus = c.hint == 0x01 || c.hint == 0x03;
+        const bool readsTimeStatus = (c.hint & 0x01) != 0;
         EXPECT_EQ(AppWorld::Requests(drive).size(), (readsTimeStatus && !c.failHintRead ? 4u : 3u) + 1u) << int(c.hint);
     }
 }

@@ -91,6 +91,8 @@ class PasswordEncoding : public testing::TestWithParam<Encoding> {};
 TEST_P(PasswordEncoding, HashesTheMacRomanBytes) {
     const std::string expected = GetParam().expectedBytes;
     EXPECT_EQ(tovak::EncodePasswordText(GetParam().utf8), expected);
+    // The length check of every keystroke counts the same bytes without making a copy.
+    EXPECT_EQ(tovak::EncodedPasswordLength(GetParam().utf8), expected.size());
     EXPECT_EQ(PasswordBlockOf(GetParam().utf8), ReferenceDigest(expected));
 }
 
@@ -135,6 +137,7 @@ class UnacceptablePassword : public testing::TestWithParam<const char*> {};
 
 TEST_P(UnacceptablePassword, IsRefusedAndNothingIsWritten) {
     EXPECT_EQ(tovak::EncodePasswordText(GetParam()), std::nullopt);
+    EXPECT_EQ(tovak::EncodedPasswordLength(GetParam()), std::nullopt);
     EXPECT_EQ(PasswordBlockOf(GetParam()), std::nullopt);
 }
 
