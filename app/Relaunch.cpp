@@ -39,6 +39,14 @@ bool LiesBelow(std::string_view path, std::string_view root) {
     return std::equal(rootComponents.begin(), rootComponents.end(), pathComponents.begin(), EqualIgnoringCase);
 }
 
+// True when `inner` is `outer` itself or lies below it, whole components compared.
+bool IsAtOrBelow(std::string_view inner, std::string_view outer) {
+    const auto innerComponents = PathComponents(inner);
+    const auto outerComponents = PathComponents(outer);
+    return innerComponents.size() >= outerComponents.size() &&
+           std::equal(outerComponents.begin(), outerComponents.end(), innerComponents.begin());
+}
+
 std::string_view LastComponent(std::string_view path) {
     const auto components = PathComponents(path);
     return components.empty() ? std::string_view() : components.back();
@@ -46,24 +54,44 @@ std::string_view LastComponent(std::string_view path) {
 
 }  // namespace
 
+// The executable decides, not the bundle: a program on a volume that lies in no bundle must not run from
+// there either.
 bool AppDelegate::StartedFromRemovableVolume() const {
-    const std::string bundle = platform_.files.BundlePath();
+    const std::string executable = platform_.files.ExecutablePath();
     const auto roots = platform_.files.RemovableVolumeRoots();
-    return std::any_of(roots.begin(), roots.end(), [&](const std::string& root) { return LiesBelow(bundle, root); });
+    return std::any_of(
+        roots.begin(), roots.end(), [&](const std::string& root) { return LiesBelow(executable, root); });
+}
+
+// Only the program's own bundle is ever copied, and never a whole volume: not a mount point, nor a folder
+// that holds one. An unreadable mount table leaves that unknown, so nothing is copied then either.
+bool AppDelegate::IsCopyableBundle(const std::string& bundle) const {
+    if (bundle.empty()) {
+        return false;
+    }
+    const auto mounted = platform_.mounts.MountedFileSystems();
+    return mounted && std::none_of(mounted->begin(), mounted->end(), [&](const platform::MountedFileSystem& entry) {
+               return IsAtOrBelow(entry.mountPoint, bundle);
+           });
 }
 
 // The drive's volumes must be free to be released while the application runs, so a copy started from a
 // volume hands over to a local copy and ends.
 void AppDelegate::RelaunchFromLocalCopy() {
     const std::string bundle = platform_.files.BundlePath();
+    if (!IsCopyableBundle(bundle)) {
+        ShowNotice(FormatText(Text("IDS_ERR_RELAUNCH_NOT_BUNDLE"), {platform_.files.ExecutablePath()}));
+        TerminateApplication();
+        return;
+    }
     const std::string destination =
         platform_.files.LocalApplicationsFolder() + "/" + std::string(LastComponent(bundle));
     if (!IsAlreadyBooted(destination)) {
-        if (CopyApplicationFile(bundle, destination)) {
-            ExecuteTempApp(destination);
-        } else {
+        if (!CopyApplicationFile(bundle, destination)) {
             // Launching a missing or half-copied bundle would fail unseen: say what could not be copied.
             ShowNotice(FormatText(Text("IDS_ERR_RELAUNCH_COPY"), {bundle, destination}));
+        } else if (!ExecuteTempApp(destination)) {
+            ShowNotice(FormatText(Text("IDS_ERR_RELAUNCH_LAUNCH"), {destination}));
         }
     }
     TerminateApplication();
@@ -95,6 +123,7 @@ bool AppDelegate::IsAlreadyBooted(const std::string& path) const {
     return std::find(running.begin(), running.end(), path) != running.end();
 }
 
-void AppDelegate::ExecuteTempApp(const std::string& path) {
-    platform_.files.LaunchApplication(path);
+// A copy made from a FAT volume has lost its execute bits; they are given back before the launch.
+bool AppDelegate::ExecuteTempApp(const std::string& path) {
+    return platform_.files.MakeProgramsExecutable(path) && platform_.files.LaunchApplication(path);
 }

@@ -8,12 +8,16 @@
 namespace platform {
 
 // The files and programs of the computer that start-up needs to move the application off a removable
-// volume. An application bundle is the folder that holds bin/<executable> and its resources.
+// volume. An application bundle is the folder that holds bin/<executable>, its resources and the bundle
+// marker (build::kBundleMarker) that tells it from any other folder.
 class HostFiles {
 public:
     virtual ~HostFiles() = default;
 
-    // Absolute path of the running application's bundle.
+    // Absolute path of the running executable.
+    virtual std::string ExecutablePath() const = 0;
+    // Absolute path of the running application's bundle; empty when the executable does not lie in the bin/
+    // folder of a bundle.
     virtual std::string BundlePath() const = 0;
     // Folders under which removable volumes are mounted.
     virtual std::vector<std::string> RemovableVolumeRoots() const = 0;
@@ -29,13 +33,22 @@ public:
     virtual bool RemoveAll(const std::string& path) = 0;
     // Copies the tree at `source` to `destination`, keeping modification times. Returns false on failure.
     virtual bool CopyTree(const std::string& source, const std::string& destination) = 0;
+    // Copies the tree at `source` to `destination` on a FAT volume, which holds folders and regular files
+    // only: a symbolic link that stays inside the tree is copied as what it leads to, one that leads out of it
+    // or back into a folder being copied is left out, as are devices, pipes and sockets. Modification times are
+    // kept where the volume takes them. Returns false on failure, or when `destination` exists.
+    virtual bool CopyTreeToFatVolume(const std::string& source, const std::string& destination) = 0;
     // Makes the path (not what lies below it) writable by its owner.
     virtual void ClearLock(const std::string& path) = 0;
 
     // Bundles of the applications that are running now.
     virtual std::vector<std::string> RunningApplicationBundles() const = 0;
-    // Starts the application of the bundle, detached from this process.
-    virtual void LaunchApplication(const std::string& bundle) = 0;
+    // Gives the programs in the bundle's bin/ folder their execute bits, which a copy from a FAT volume
+    // lacks. Returns false on failure.
+    virtual bool MakeProgramsExecutable(const std::string& bundle) = 0;
+    // Starts the application of the bundle, detached from this process. Returns false when it could not
+    // be started.
+    virtual bool LaunchApplication(const std::string& bundle) = 0;
 };
 
 }  // namespace platform

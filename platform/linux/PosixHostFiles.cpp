@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -16,9 +17,22 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
-// <bundle>/bin/<executable> → <bundle>
+// <bundle>/bin/<executable> → <bundle>; empty for an executable that lies in no bin/ folder.
 std::string BundleOfExecutable(const fs::path& executable) {
-    return executable.parent_path().parent_path().string();
+    const fs::path folder = executable.parent_path();
+    return folder.filename() == "bin" ? folder.parent_path().string() : std::string();
+}
+
+// A program may be run by whoever may read it, as the folder it was copied from intended.
+mode_t WithExecuteBits(mode_t mode) {
+    mode |= S_IXUSR;
+    if ((mode & S_IRGRP) != 0) {
+        mode |= S_IXGRP;
+    }
+    if ((mode & S_IROTH) != 0) {
+        mode |= S_IXOTH;
+    }
+    return mode;
 }
 
 bool CopyTimes(const fs::path& source, const fs::path& destination) {
@@ -30,20 +44,114 @@ bool CopyTimes(const fs::path& source, const fs::path& destination) {
     return utimensat(AT_FDCWD, destination.c_str(), times, AT_SYMLINK_NOFOLLOW) == 0;
 }
 
+// Whole components: /opt/tovak/lib lies within /opt/tovak, /opt/tovak2 does not.
+bool LiesWithin(const fs::path& path, const fs::path& root) {
+    const auto [rootEnd, pathEnd] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    return rootEnd == root.end();
+}
+
+// A tree copied for a FAT volume. `folders` holds the real paths of the folders being copied, outermost
+// first, so that a link back into one of them is seen as the loop it would make.
+class FatTreeCopy {
+public:
+    explicit FatTreeCopy(fs::path root) : root_(std::move(root)) {}
+
+    bool CopyEntry(const fs::path& entry, const fs::path& destination) {
+        std::error_code error;
+        const auto linkStatus = fs::symlink_status(entry, error);
+        if (error) {
+            return false;
+        }
+        fs::path real = fs::canonical(entry, error);
+        if (fs::is_symlink(linkStatus) && (error || !LiesWithin(real, root_))) {
+            return true;  // dangling, or leading out of the tree: left out
+        }
+        if (error) {
+            return false;
+        }
+        const auto status = fs::status(real, error);
+        if (error) {
+            return false;
+        }
+        if (fs::is_directory(status)) {
+            return CopyFolder(real, destination);
+        }
+        if (fs::is_regular_file(status)) {
+            fs::copy_file(real, destination, error);
+            StampTimes(real, destination);
+            return !error;
+        }
+        return true;  // devices, pipes and sockets have no place on the volume
+    }
+
+private:
+    bool CopyFolder(const fs::path& real, const fs::path& destination) {
+        if (std::find(folders_.begin(), folders_.end(), real) != folders_.end()) {
+            return true;
+        }
+        std::error_code error;
+        if (!fs::create_directory(destination, error)) {
+            return false;
+        }
+        std::vector<fs::path> children;
+        for (const auto& child : fs::directory_iterator(real, error)) {
+            children.push_back(child.path());
+        }
+        if (error) {
+            return false;
+        }
+        std::sort(children.begin(), children.end());
+        folders_.push_back(real);
+        const bool copied = std::all_of(children.begin(), children.end(), [&](const fs::path& child) {
+            return CopyEntry(child, destination / child.filename());
+        });
+        folders_.pop_back();
+        StampTimes(real, destination);
+        return copied;
+    }
+
+    // FAT keeps times to two seconds and some volumes refuse them: the copy is good without them.
+    static void StampTimes(const fs::path& source, const fs::path& destination) {
+        CopyTimes(source, destination);
+    }
+
+    fs::path root_;
+    std::vector<fs::path> folders_;
+};
+
 }  // namespace
 
 PosixHostFiles::PosixHostFiles(Locations locations) : locations_(std::move(locations)) {}
 
 PosixHostFiles::Locations PosixHostFiles::ForThisProcess() {
-    Locations locations;
     std::error_code error;
-    const fs::path executable = fs::read_symlink("/proc/self/exe", error);
+    return ForExecutable(fs::read_symlink("/proc/self/exe", error).string());
+}
+
+PosixHostFiles::Locations PosixHostFiles::ForExecutable(const std::string& executablePath) {
+    Locations locations;
+    const fs::path executable = executablePath;
+    locations.executable = executablePath;
     locations.bundle = BundleOfExecutable(executable);
     locations.executableName = executable.filename().string();
     locations.volumeRoots = {"/media", "/run/media", "/Volumes"};
     const char* home = std::getenv("HOME");
     locations.applicationsFolder = std::string(home != nullptr ? home : "") + "/Applications";
     return locations;
+}
+
+std::string PosixHostFiles::ExecutablePath() const {
+    return locations_.executable.empty() ? locations_.bundle + "/bin/" + locations_.executableName
+                                         : locations_.executable;
+}
+
+std::string PosixHostFiles::BundlePath() const {
+    const std::string& bundle = locations_.bundle;
+    if (bundle.empty() || BundleOfExecutable(ExecutablePath()) != bundle) {
+        return {};
+    }
+    std::error_code error;
+    return fs::is_regular_file(fs::path(bundle) / locations_.bundleMarker, error) ? bundle : std::string();
 }
 
 bool PosixHostFiles::Exists(const std::string& path) const {
@@ -96,6 +204,16 @@ bool PosixHostFiles::CopyTree(const std::string& source, const std::string& dest
     return !error && stamped && CopyTimes(source, destination);
 }
 
+bool PosixHostFiles::CopyTreeToFatVolume(const std::string& source, const std::string& destination) {
+    std::error_code error;
+    const fs::path root = fs::canonical(source, error);
+    if (error || fs::exists(fs::symlink_status(destination, error))) {
+        return false;
+    }
+    fs::create_directories(fs::path(destination).parent_path(), error);
+    return FatTreeCopy(root).CopyEntry(root, destination);
+}
+
 void PosixHostFiles::ClearLock(const std::string& path) {
     struct stat info {};
     if (stat(path.c_str(), &info) == 0) {
@@ -113,23 +231,38 @@ std::vector<std::string> PosixHostFiles::RunningApplicationBundles() const {
         }
         std::error_code unreadable;
         const fs::path executable = fs::read_symlink(entry.path() / "exe", unreadable);
-        if (!unreadable && executable.filename() == locations_.executableName) {
+        if (!unreadable && executable.filename() == locations_.executableName &&
+            !BundleOfExecutable(executable).empty()) {
             bundles.push_back(BundleOfExecutable(executable));
         }
     }
     return bundles;
 }
 
+bool PosixHostFiles::MakeProgramsExecutable(const std::string& bundle) {
+    std::error_code error;
+    bool allDone = true;
+    for (const auto& entry : fs::directory_iterator(fs::path(bundle) / "bin", error)) {
+        struct stat info {};
+        if (lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) {
+            continue;
+        }
+        allDone &= chmod(entry.path().c_str(), WithExecuteBits(info.st_mode & 07777)) == 0;
+    }
+    return !error && allDone;
+}
+
 // Starts <bundle>/bin/<executable> in a session of its own, so that it outlives this process.
-void PosixHostFiles::LaunchApplication(const std::string& bundle) {
+bool PosixHostFiles::LaunchApplication(const std::string& bundle) {
     const std::string executable = bundle + "/bin/" + locations_.executableName;
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
     char* const arguments[] = {const_cast<char*>(executable.c_str()), nullptr};
     pid_t child = 0;
-    posix_spawn(&child, executable.c_str(), nullptr, &attributes, arguments, environ);
+    const int result = posix_spawn(&child, executable.c_str(), nullptr, &attributes, arguments, environ);
     posix_spawnattr_destroy(&attributes);
+    return result == 0;
 }
 
 }  // namespace platform

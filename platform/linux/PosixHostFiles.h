@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "BuildConstants.h"
 #include "platform/HostFiles.h"
 
 namespace platform {
@@ -12,18 +13,24 @@ namespace platform {
 class PosixHostFiles : public HostFiles {
 public:
     struct Locations {
-        std::string bundle;                    // the running application's bundle
-        std::vector<std::string> volumeRoots;  // where removable volumes are mounted
-        std::string applicationsFolder;        // the user's own applications folder
-        std::string procRoot = "/proc";        // running processes
-        std::string executableName = "tovak";  // bin/<name> inside a bundle
+        std::string executable;                           // the running executable; empty: bin/<name> in `bundle`
+        std::string bundle;                               // the folder above the executable's bin/ folder, or empty
+        std::vector<std::string> volumeRoots;             // where removable volumes are mounted
+        std::string applicationsFolder;                   // the user's own applications folder
+        std::string procRoot = "/proc";                   // running processes
+        std::string executableName = "tovak";             // bin/<name> inside a bundle
+        std::string bundleMarker = build::kBundleMarker;  // relative to the bundle
     };
 
     explicit PosixHostFiles(Locations locations);
     // The locations of this computer for the running executable.
     static Locations ForThisProcess();
+    // The locations of this computer for an executable at this absolute path.
+    static Locations ForExecutable(const std::string& executable);
 
-    std::string BundlePath() const override { return locations_.bundle; }
+    std::string ExecutablePath() const override;
+    // The bundle only when it carries the marker and the executable lies in its bin/ folder.
+    std::string BundlePath() const override;
     std::vector<std::string> RemovableVolumeRoots() const override { return locations_.volumeRoots; }
     std::string LocalApplicationsFolder() const override { return locations_.applicationsFolder; }
     bool Exists(const std::string& path) const override;
@@ -31,9 +38,11 @@ public:
     bool IsWritable(const std::string& path) const override;
     bool RemoveAll(const std::string& path) override;
     bool CopyTree(const std::string& source, const std::string& destination) override;
+    bool CopyTreeToFatVolume(const std::string& source, const std::string& destination) override;
     void ClearLock(const std::string& path) override;
     std::vector<std::string> RunningApplicationBundles() const override;
-    void LaunchApplication(const std::string& bundle) override;
+    bool MakeProgramsExecutable(const std::string& bundle) override;
+    bool LaunchApplication(const std::string& bundle) override;
 
 private:
     Locations locations_;

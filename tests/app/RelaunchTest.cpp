@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "BuildConstants.h"
 #include "app/AppDelegate.h"
+#include "app/TextFormat.h"
 #include "platform/headless/HeadlessEventLoop.h"
 #include "platform/headless/HeadlessToolkit.h"
 #include "platform/headless/TsStringTable.h"
@@ -24,8 +26,12 @@ namespace {
 class RecordingHostFiles : public platform::PosixHostFiles {
 public:
     using PosixHostFiles::PosixHostFiles;
-    void LaunchApplication(const std::string& bundle) override { launched.push_back(bundle); }
+    bool LaunchApplication(const std::string& bundle) override {
+        launched.push_back(bundle);
+        return launchSucceeds;
+    }
     std::vector<std::string> launched;
+    bool launchSucceeds = true;
 };
 
 void WriteFile(const fs::path& path, const std::string& content) {
@@ -45,6 +51,7 @@ protected:
         const fs::path root = temp / bundle.substr(1);
         WriteFile(root / "bin/tovak", "#!/bin/sh\n");
         WriteFile(root / "share/tovak/readme", "resource");
+        WriteFile(root / build::kBundleMarker, "tovak");
         SetModificationTime(root / "bin/tovak", 1700000000);
         SetModificationTime(root, 1700000000);
         return root.string();
@@ -53,6 +60,15 @@ protected:
     void Start(const std::string& bundlePath, std::vector<std::string> roots) {
         platform::PosixHostFiles::Locations locations;
         locations.bundle = bundlePath;
+        StartWith(std::move(locations), std::move(roots));
+    }
+
+    // The locations as the running program finds them, for its executable at `executable`.
+    void StartExecutable(const fs::path& executable, std::vector<std::string> roots) {
+        StartWith(platform::PosixHostFiles::ForExecutable(executable.string()), std::move(roots));
+    }
+
+    void StartWith(platform::PosixHostFiles::Locations locations, std::vector<std::string> roots) {
         locations.volumeRoots = std::move(roots);
         locations.applicationsFolder = (temp / "home/Applications").string();
         locations.procRoot = (temp / "proc").string();
@@ -163,6 +179,104 @@ TEST_F(RelaunchTest, AFailedCopyIsReportedAndNothingIsLaunched) {
     ASSERT_EQ(world.Toolkit().Alerts().size(), 1u);
     EXPECT_THAT(world.Toolkit().Alerts()[0].spec.message, testing::HasSubstr(Destination()));
     EXPECT_TRUE(world.Loop().QuitCalled());
+}
+
+// Only the program's own bundle is copied: a bare executable, a bin/ folder without the bundle's marker, a
+// bundle that is a whole volume or that holds one are all refused with a notice, and nothing is copied.
+TEST_F(RelaunchTest, OnlyARealBundleIsEverCopied) {
+    const struct Case {
+        const char* name;
+        std::string executable;  // below media/owner/STICK
+        bool marker;
+        std::string mountPoint;  // below media/owner
+    } cases[] = {
+        {"bare executable on a stick", "tovak", false, "STICK"},
+        {"bin folder without the marker", "TovakApp/bin/tovak", false, "STICK"},
+        {"bundle at the volume's root", "bin/tovak", true, "STICK"},
+        {"bundle holding a mounted volume", "TovakApp/bin/tovak", true, "STICK/TovakApp/share/other"},
+    };
+    for (const auto& c : cases) {
+        testing_support::TempDir fixture;
+        const fs::path stick = fixture / "media/owner/STICK";
+        const fs::path executable = stick / c.executable;
+        WriteFile(executable, "#!/bin/sh\n");
+        WriteFile(fixture / "media/owner/OTHER/holiday.jpg", "photo");
+        if (c.marker) {
+            WriteFile(executable.parent_path().parent_path() / build::kBundleMarker, "tovak");
+        }
+        testing_support::AppWorld caseWorld;
+        std::ofstream(caseWorld.MountsFile())
+            << "/dev/sdz1 " << (fixture / "media/owner" / c.mountPoint).string() << " vfat rw 0 0\n";
+        auto locations = platform::PosixHostFiles::ForExecutable(executable.string());
+        locations.volumeRoots = {(fixture / "media").string()};
+        locations.applicationsFolder = (fixture / "home/Applications").string();
+        locations.procRoot = (fixture / "proc").string();
+        RecordingHostFiles host(locations);
+        caseWorld.UseHostFiles(host);
+        caseWorld.App().ApplicationDidFinishLaunching();
+
+        EXPECT_FALSE(fs::exists(fixture / "home/Applications")) << c.name;
+        EXPECT_THAT(host.launched, IsEmpty()) << c.name;
+        EXPECT_THAT(caseWorld.AlertMessages(),
+                    ElementsAre(FormatText(caseWorld.Text("IDS_ERR_RELAUNCH_NOT_BUNDLE"), {executable.string()})))
+            << c.name;
+        EXPECT_FALSE(caseWorld.Loop().TimerStarted()) << c.name;
+        EXPECT_TRUE(caseWorld.Loop().QuitCalled()) << c.name;
+    }
+}
+
+TEST_F(RelaunchTest, TheBundleAboveTheExecutablesBinFolderIsCopied) {
+    const auto bundle = MakeBundle("/media/owner/TOVAK TOOL/TovakApp");
+    StartExecutable(fs::path(bundle) / "bin/tovak", {(temp / "media").string()});
+
+    EXPECT_THAT(files->launched, ElementsAre(Destination()));
+    EXPECT_TRUE(fs::exists(fs::path(Destination()) / build::kBundleMarker));
+}
+
+// A FAT volume keeps no execute bits: the copy's programs get them back before it is launched.
+TEST_F(RelaunchTest, TheCopyOfABundleFromAFatVolumeCanBeRun) {
+    const auto bundle = MakeBundle("/media/owner/TOVAK TOOL/TovakApp");
+    WriteFile(fs::path(bundle) / "bin/tovak-sim", "#!/bin/sh\n");
+    chmod((fs::path(bundle) / "bin/tovak").c_str(), 0644);
+    chmod((fs::path(bundle) / "bin/tovak-sim").c_str(), 0600);
+    Start(bundle, {(temp / "media").string()});
+
+    ASSERT_THAT(files->launched, ElementsAre(Destination()));
+    EXPECT_EQ(fs::status(fs::path(Destination()) / "bin/tovak").permissions(),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                  fs::perms::others_exec);
+    EXPECT_EQ(fs::status(fs::path(Destination()) / "bin/tovak-sim").permissions(), fs::perms::owner_all);
+    // The resources stay as they were.
+    EXPECT_EQ(fs::status(fs::path(Destination()) / "share/tovak/readme").permissions() & fs::perms::owner_exec,
+              fs::perms::none);
+}
+
+TEST_F(RelaunchTest, AFailedLaunchOfTheCopyIsReported) {
+    const auto bundle = MakeBundle("/media/owner/TOOL/TovakApp");
+    platform::PosixHostFiles::Locations locations;
+    locations.bundle = bundle;
+    locations.volumeRoots = {(temp / "media").string()};
+    locations.applicationsFolder = (temp / "home/Applications").string();
+    locations.procRoot = (temp / "proc").string();
+    fs::create_directories(locations.procRoot);
+    RecordingHostFiles host(locations);
+    host.launchSucceeds = false;
+    world.UseHostFiles(host);
+    world.App().ApplicationDidFinishLaunching();
+
+    EXPECT_THAT(host.launched, ElementsAre(Destination()));
+    EXPECT_THAT(world.AlertMessages(), ElementsAre(FormatText(world.Text("IDS_ERR_RELAUNCH_LAUNCH"), {Destination()})));
+    EXPECT_TRUE(world.Loop().QuitCalled());
+}
+
+TEST_F(RelaunchTest, LaunchingSaysWhetherTheProgramStarted) {
+    const auto bundle = MakeBundle("/home/owner/Applications/TovakApp");
+    platform::PosixHostFiles host({});
+    EXPECT_FALSE(host.LaunchApplication((temp / "nowhere").string()));
+    chmod((fs::path(bundle) / "bin/tovak").c_str(), 0644);
+    EXPECT_FALSE(host.LaunchApplication(bundle));
+    chmod((fs::path(bundle) / "bin/tovak").c_str(), 0755);
+    EXPECT_TRUE(host.LaunchApplication(bundle));
 }
 
 }  // namespace
