@@ -24,6 +24,25 @@ protected:
     platform::VirtualClock clock{1772701665};
 };
 
+// "yyyy/MM/dd HH:mm:ss": every field but the year has two digits, a leading zero where needed; the computer's
+// clock and the drive's are written alike.
+TEST_F(ClockTextsTest, DatesAndTimesAreWrittenWithFixedWidths) {
+    const struct {
+        platform::CalendarFields fields;
+        const char* text;
+    } cases[] = {
+        {{2026, 1, 2, 3, 4, 5}, "2026/01/02 03:04:05"},
+        {{2026, 12, 31, 23, 59, 59}, "2026/12/31 23:59:59"},
+        {{2030, 10, 10, 0, 0, 0}, "2030/10/10 00:00:00"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(DateTimeText(c.fields), c.text);
+        const auto& f = c.fields;
+        EXPECT_EQ(DriveClockText(DriveClockAt(f.year, f.month, f.day, f.hour, f.minute, f.second), clock, strings),
+                  c.text);
+    }
+}
+
 TEST_F(ClockTextsTest, ClockFieldsThatFormNoDateShowTheInvalidClockText) {
     const std::string invalid = strings.Text("IDS_ERR_TIME_STATUS_INVALID");
     EXPECT_EQ(DriveClockText(DriveClockAt(2026, 0, 5, 9, 7, 46), clock, strings), invalid);

@@ -125,6 +125,34 @@ TEST_F(FullLockTest, AcceptingTheClockOfferSetsTheClockInUtcAndEnds) {
     EXPECT_TRUE(world.Loop().QuitCalled());
 }
 
+// The offer shows the computer's local date and time ("yyyy/MM/dd HH:mm"), the clock block carries the UTC
+// fields of the same moment, the year first, high byte first.
+TEST(ClockOffer, TheOffersDateIsLocalAndTheClockBlockIsUtc) {
+    const struct {
+        platform::UnixSeconds moment;
+        int utcOffset;
+        const char* offerDate;
+        const char* block;
+    } cases[] = {
+        {1772701665, 0, "2026/03/05 09:07", "07EA030509072D"},          // single-digit fields are zero-filled
+        {1798729199, 9 * 3600, "2026/12/31 23:59", "07EA0C1F0E3B3B"},   // the zone ahead, same UTC day
+        {1798759800, 9 * 3600, "2027/01/01 08:30", "07EA0C1F171E00"},   // the UTC year is the one before
+        {1798765200, -5 * 3600, "2026/12/31 20:00", "07EB0101010000"},  // the UTC year is the next one
+    };
+    for (const auto& c : cases) {
+        AppWorld world;
+        world.Clock().Set(c.moment);
+        world.Clock().SetUtcOffset(c.utcOffset);
+        auto& drive = world.AddDrive(sim::MakeClockInvalidDrive("TVK0005", OnePassword(), c.moment));
+        world.Toolkit().AnswerNextAlert(platform::kAlertDefault);
+        world.App().ApplicationDidFinishLaunching();
+
+        ASSERT_FALSE(world.AlertMessages().empty()) << c.offerDate;
+        EXPECT_EQ(world.AlertMessages()[0], FormatText(world.Text("IDS_FULLLOCK_TIME_STATUS_INVALID"), {c.offerDate}));
+        EXPECT_EQ(AppWorld::Requests(drive).back(), std::string("40 BB 0000 0000 0007 data=") + c.block) << c.offerDate;
+    }
+}
+
 TEST_F(FullLockTest, AFailedClockRequestIsShownWithItsSenseAndEnds) {
     auto& drive = AddClockInvalidDrive();
     drive.FailNextCommand(0xBB, {platform::kStatusStall, sim::Sense{0x05, 0x24, 0x00}});
