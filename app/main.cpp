@@ -1,7 +1,13 @@
 // The program entry: builds the platform services (the drive on USB, or simulated drives with --simulate)
 // and hands control to the controller on the Qt event loop.
 
+#include <unistd.h>
+
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QCryptographicHash>
+#include <QIcon>
+#include <QStandardPaths>
 #include <QDir>
 #include <QTimer>
 #include <cstdio>
@@ -9,16 +15,19 @@
 #include <optional>
 #include <string>
 
+#include "BuildConstants.h"
 #include "app/AppDelegate.h"
 #include "platform/linux/LibusbBus.h"
 #include "platform/linux/PosixHostFiles.h"
 #include "platform/linux/ProcMountTable.h"
+#include "platform/linux/SysfsBlockHolders.h"
 #include "platform/linux/SysfsRegistry.h"
 #include "platform/linux/SystemClock.h"
 #include "platform/linux/UDisks2Operations.h"
 #include "platform/qt/QtEventLoop.h"
 #include "platform/qt/QtStringTable.h"
 #include "platform/qt/QtToolkit.h"
+#include "platform/qt/SingleInstance.h"
 #include "sim/SimBus.h"
 #include "sim/SimStore.h"
 #include "sim/SimulatedHost.h"
@@ -26,6 +35,8 @@
 namespace {
 
 constexpr int kSimulationPollMilliseconds = 250;
+constexpr int kUsageError = 2;
+constexpr char kApplicationId[] = "org.tovak.Tovak";
 
 struct Options {
     // Set with --simulate: the folder of the simulated drives.
@@ -42,27 +53,97 @@ std::filesystem::path DefaultSimulationFolder() {
     return state / "tovak" / "simulated-drives";
 }
 
-std::optional<Options> ParseOptions(int argc, char** argv) {
+// The options of the program; Qt's own (-platform, -style, ...) are taken by QApplication before.
+struct CommandLine {
+    QCommandLineParser parser;
+    QCommandLineOption simulate{"simulate",
+                                "Work with the simulated drives kept in DIR (default: "
+                                "$XDG_STATE_HOME/tovak/simulated-drives) instead of drives on USB."};
+    QCommandLineOption help = parser.addHelpOption();
+    QCommandLineOption version = parser.addVersionOption();
+
+    CommandLine() {
+        parser.setApplicationDescription("Unlock, lock and set up hardware-encrypting USB drives with time limits.");
+        parser.addOption(simulate);
+        parser.addPositionalArgument("DIR", "The folder of the simulated drives, with --simulate.", "[DIR]");
+    }
+};
+
+void PrintLine(std::FILE* stream, const QString& text) {
+    std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
+}
+
+// --help and --version answer on standard output before anything else, so that they work without a display.
+std::optional<int> AnswerHelpOrVersion(const QStringList& arguments) {
+    CommandLine commandLine;
+    commandLine.parser.parse(arguments);
+    if (commandLine.parser.isSet(commandLine.help)) {
+        std::fputs(commandLine.parser.helpText().toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (commandLine.parser.isSet(commandLine.version)) {
+        PrintLine(stdout, QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion());
+        return 0;
+    }
+    return std::nullopt;
+}
+
+// The simulation folder must be one this user can keep drives in: created when missing, then written to.
+std::optional<QString> CheckSimulationFolder(const std::filesystem::path& folder) {
+    if (folder.empty()) {
+        return QString("--simulate: the folder name is empty");
+    }
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder, error)) {
+        return QString("--simulate: cannot create the folder %1: %2")
+            .arg(QString::fromStdString(folder.string()), QString::fromStdString(error.message()));
+    }
+    if (::access(folder.c_str(), W_OK | X_OK) != 0) {
+        return QString("--simulate: the folder %1 cannot be written").arg(QString::fromStdString(folder.string()));
+    }
+    return std::nullopt;
+}
+
+// Reads the options, or says in one line on standard error what is wrong with them.
+std::optional<Options> ParseOptions(const QStringList& arguments) {
+    CommandLine commandLine;
+    if (!commandLine.parser.parse(arguments)) {
+        PrintLine(stderr, "tovak: " + commandLine.parser.errorText());
+        return std::nullopt;
+    }
+    const QStringList positional = commandLine.parser.positionalArguments();
+    if (positional.size() > 1 || (!positional.isEmpty() && !commandLine.parser.isSet(commandLine.simulate))) {
+        PrintLine(stderr, "tovak: unexpected argument " + positional.back() + " (see tovak --help)");
+        return std::nullopt;
+    }
     Options options;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (argument == "--simulate") {
-            const bool folderGiven = i + 1 < argc && argv[i + 1][0] != '-';
-            options.simulationFolder = folderGiven ? std::filesystem::path(argv[++i]) : DefaultSimulationFolder();
-        } else if (argument == "--help" || argument == "-h") {
-            return std::nullopt;
-        } else {
-            std::fprintf(stderr, "tovak: unknown argument %s\n", argument.c_str());
+    if (commandLine.parser.isSet(commandLine.simulate)) {
+        options.simulationFolder = positional.isEmpty() ? DefaultSimulationFolder()
+                                                        : std::filesystem::path(positional.front().toStdString());
+        if (const auto problem = CheckSimulationFolder(*options.simulationFolder)) {
+            PrintLine(stderr, "tovak: " + *problem);
             return std::nullopt;
         }
     }
     return options;
 }
 
-void PrintUsage() {
-    std::fprintf(stderr,
-                 "usage: tovak [--simulate [DIR]]\n"
-                 "  --simulate [DIR]  work with the simulated drives kept in DIR instead of drives on USB\n");
+QStringList RawArguments(int argc, char** argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) {
+        arguments << QString::fromLocal8Bit(argv[i]);
+    }
+    return arguments;
+}
+
+// One running copy per user works on the drives; simulations in different folders are different worlds.
+QString InstanceName(const Options& options) {
+    if (!options.simulationFolder) {
+        return kApplicationId;
+    }
+    const QByteArray folder = QByteArray::fromStdString(std::filesystem::absolute(*options.simulationFolder).string());
+    return QString(kApplicationId) + ".sim-" + QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);
 }
 
 // The services common to both modes.
@@ -78,9 +159,18 @@ int RunController(Desktop& desktop,
                   platform::UsbBus& usb,
                   platform::DeviceRegistry& registry,
                   platform::MountTable& mounts,
-                  platform::DiskOperations& disks) {
-    AppDelegate controller(
-        {desktop.toolkit, desktop.loop, desktop.strings, desktop.clock, usb, desktop.files, registry, mounts, disks});
+                  platform::DiskOperations& disks,
+                  platform::BlockHolders& holders) {
+    AppDelegate controller({desktop.toolkit,
+                            desktop.loop,
+                            desktop.strings,
+                            desktop.clock,
+                            usb,
+                            desktop.files,
+                            registry,
+                            mounts,
+                            disks,
+                            holders});
     desktop.loop.RunWhenStarted([&controller] { controller.ApplicationDidFinishLaunching(); });
     return desktop.loop.Run();
 }
@@ -90,7 +180,8 @@ int RunOnHardware(Desktop& desktop) {
     platform::SysfsRegistry registry;
     platform::ProcMountTable mounts;
     platform::UDisks2Operations disks([&desktop](const std::function<bool()>& done) { desktop.loop.WaitUntil(done); });
-    return RunController(desktop, usb, registry, mounts, disks);
+    platform::SysfsBlockHolders holders;
+    return RunController(desktop, usb, registry, mounts, disks, holders);
 }
 
 // Simulated drives in a folder: their state, their disks in a sysfs-like tree, and the volumes in a mounts
@@ -105,23 +196,35 @@ int RunSimulated(Desktop& desktop, const std::filesystem::path& folder) {
     sim::SimulatedHost host(store, usb);
     platform::SysfsRegistry registry(host.SysfsRoot());
     platform::ProcMountTable mounts(host.MountsFile());
+    platform::SysfsBlockHolders holders(host.BlockClassFolder());
     QTimer poll;
     QObject::connect(
         &poll, &QTimer::timeout, [&usb, &desktop] { desktop.loop.PostDefaultMode([&usb] { usb.Poll(); }); });
     poll.start(kSimulationPollMilliseconds);
     std::fprintf(stderr, "tovak: simulated drives in %s\n", folder.c_str());
-    return RunController(desktop, usb, registry, mounts, host);
+    return RunController(desktop, usb, registry, mounts, host, holders);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const auto options = ParseOptions(argc, argv);
-    if (!options) {
-        PrintUsage();
-        return 2;
+    QCoreApplication::setApplicationName("tovak");
+    QCoreApplication::setApplicationVersion(build::kVersion);
+    if (const auto answered = AnswerHelpOrVersion(RawArguments(argc, argv))) {
+        return *answered;
     }
     QApplication application(argc, argv);
+    QGuiApplication::setDesktopFileName(kApplicationId);
+    QApplication::setWindowIcon(QIcon::fromTheme(kApplicationId, QIcon(":/icons/org.tovak.Tovak.png")));
+    const auto options = ParseOptions(QApplication::arguments());
+    if (!options) {
+        return kUsageError;
+    }
+    platform::SingleInstance instance(InstanceName(*options),
+                                      QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
+    if (!instance.IsFirst()) {
+        return 0;  // the running copy has come to the front
+    }
     platform::InstallTranslations(application);
     Desktop desktop;
     return options->simulationFolder ? RunSimulated(desktop, *options->simulationFolder) : RunOnHardware(desktop);

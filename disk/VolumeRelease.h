@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "device/DeviceRecords.h"
+#include "platform/BlockHolders.h"
 #include "platform/Clock.h"
 #include "platform/DiskOperations.h"
 #include "platform/MountTable.h"
@@ -12,18 +13,29 @@
 
 namespace disk {
 
-// Why a release failed: the first volume that could not be released, and what the disk service said.
+// Why a release failed: the first device that could not be released, and why.
 struct ReleaseFailure {
+    enum class Cause {
+        kDiskService,           // the disk service refused or failed; `result` says what it answered
+        kMountTableUnreadable,  // nothing tells whether the device is mounted
+        kHoldersUnreadable,     // nothing tells which devices are built on it
+    };
+    Cause cause = Cause::kDiskService;
     std::string bsdName;
     platform::DiskResult result;
 };
 
-// Ejects (or unmounts) every name of the list that the host has mounted, in list order, asking the mount
-// table afresh for each, so a partition that went with its disk is skipped. Goes on after a failure and
-// returns false if any release failed; `firstFailure` then tells the first one.
+// Releases every name of the list, in list order: first the block devices built on it (see
+// platform::BlockHolders), each after those built on it in turn, through DiskOperations::ReleaseHolder; then,
+// when the host has it mounted, the name itself, ejected or unmounted. The mount table is asked afresh for
+// each name, so a partition that went with its disk is skipped; a table that cannot be read stops the release
+// at once, since whether the drive is still in use is then unknown. Any other failure leaves that name
+// mounted (a name whose holder stays open is not released itself) and the release goes on with the next one.
+// Returns false if anything could not be released; `firstFailure` then tells the first one.
 bool UnmountVolume(const std::vector<std::string>& bsdNames,
                    bool eject,
                    const platform::MountTable& mounts,
+                   const platform::BlockHolders& holders,
                    platform::DiskOperations& disks,
                    ReleaseFailure* firstFailure);
 

@@ -23,6 +23,8 @@ inline constexpr const char* kDiskErrorNoSuchDevice = "tovak.Disk.Error.NoSuchDe
 inline constexpr const char* kDiskErrorTimedOut = "tovak.Disk.Error.TimedOut";
 // The disk service answered with something other than what the call returns.
 inline constexpr const char* kDiskErrorUnexpectedReply = "tovak.Disk.Error.UnexpectedReply";
+// A block device that holds one of the drive's is of a kind that the disk service cannot close.
+inline constexpr const char* kDiskErrorCannotClose = "tovak.Disk.Error.CannotClose";
 
 // Takes the drive's disks and volumes off line and rebuilds the tool disk, through the host's disk service.
 // Disks and volumes are named by their kernel (BSD) names without "/dev/": "sdb", "sdb1". Each call returns
@@ -39,6 +41,13 @@ public:
     // Unmounts the volume on the block device `bsdName`. Volumes are named by device, not by mount point, as
     // everywhere else in the application.
     virtual DiskResult Unmount(const std::string& bsdName) = 0;
+
+    // Takes the block device `holderName` (one built on a disk or partition, see BlockHolders) off line: unmounts
+    // the file system on it where one is mounted, then closes the device itself, locking the encrypted container
+    // it is the unlocked content of, or deactivating the logical volume it is. Any other kind of device (a plain
+    // device-mapper table, a RAID set) fails with kDiskErrorCannotClose, since the disk service has no call that
+    // ends it safely. Devices that hold `holderName` in turn must have been released first.
+    virtual DiskResult ReleaseHolder(const std::string& holderName) = 0;
 
     // Erases the whole disk `bsdName` and gives it an MBR partition map with one FAT volume called `label`
     // as partition 1, then mounts that volume. Volumes of the disk still mounted are unmounted first.

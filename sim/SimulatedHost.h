@@ -28,6 +28,13 @@ inline constexpr char kDiskErrorBusy[] = "org.freedesktop.UDisks2.Error.DeviceBu
 inline constexpr char kDiskErrorNotMounted[] = "org.freedesktop.UDisks2.Error.NotMounted";
 inline constexpr char kDiskErrorFailed[] = "org.freedesktop.UDisks2.Error.Failed";
 
+// What kind of device-mapper device a holder is, which decides how the disk service closes it.
+enum class HolderKind {
+    kEncryptedContainer,  // an unlocked encrypted container: locked
+    kLogicalVolume,       // a logical volume of a volume group on the partition: deactivated
+    kPlainMapping,        // a bare mapping, which the disk service cannot close
+};
+
 // The computer around the simulated drives of a folder DIR, as the application's Linux backends see it:
 // - a sysfs-like tree under DIR/sys/devices (read it with platform::SysfsRegistry): each drive on the bus is
 //   a USB device with its vendor ID, product ID and serial number, and each area of its layout in force is a
@@ -61,6 +68,8 @@ public:
     std::filesystem::path SysfsRoot() const { return directory_ / "sys" / "devices"; }
     std::filesystem::path MountsFile() const { return directory_ / "mounts"; }
     std::filesystem::path VolumesFolder() const { return directory_ / "volumes"; }
+    // The tree's block class, DIR/sys/class/block (read it with platform::SysfsBlockHolders).
+    std::filesystem::path BlockClassFolder() const;
 
     // Brings the tree and the mounts file in line with the drives. The bus calls it after every change; a
     // test that changed a drive's state by hand calls it itself.
@@ -68,10 +77,20 @@ public:
 
     // Makes the mounted volume on partition `bsdName` busy (an operation that must unmount it then fails with
     // kDiskErrorBusy) or free again. False when no volume is mounted on that name.
+    // Also takes a holder's name, for the file system on it.
     bool SetBusy(const std::string& bsdName, bool busy);
+
+    // Builds a holder of `kind` on the partition `partition` of a mounted volume, as unlocking an encrypted
+    // container there or activating a logical volume there does: the holder dm-<N> (the lowest free N) appears
+    // in the tree, holding the partition, and the file system on it is mounted from /dev/mapper/<map name> on
+    // DIR/volumes/<map name>, where the partition's own volume is no longer mounted. The holder goes with the
+    // partition (the drive leaves, the secure area locks). Returns the holder's kernel name, or none when no
+    // volume is mounted on `partition`.
+    std::optional<std::string> AddHolder(const std::string& partition, HolderKind kind);
 
     platform::DiskResult Eject(const std::string& bsdName) override;
     platform::DiskResult Unmount(const std::string& bsdName) override;
+    platform::DiskResult ReleaseHolder(const std::string& holderName) override;
     platform::DiskResult EraseToolDisk(const std::string& bsdName, const std::string& label) override;
 
 private:
@@ -96,6 +115,14 @@ private:
         std::vector<DiskView> disks;  // one for each area, in area order
         friend bool operator==(const DriveView&, const DriveView&) = default;
     };
+    // A device-mapper device built on a volume's partition.
+    struct Holder {
+        std::string kernelName;
+        std::string mapName;
+        HolderKind kind = HolderKind::kEncryptedContainer;
+        VolumeKey volume;
+        bool busy = false;  // the file system on it
+    };
     // Where a block device name was found.
     struct Located {
         const DriveView* drive = nullptr;
@@ -116,6 +143,8 @@ private:
     std::string PartitionOf(const VolumeKey& volume) const;
     std::filesystem::path RecordFile(const std::string& serial) const;
     void SaveRecord(const std::string& serial) const;
+    Holder* FindHolder(const std::string& kernelName);
+    std::filesystem::path HolderMountPoint(const Holder& holder) const;
     void WriteTree() const;
     std::string MountsText() const;
     void WriteMounts(bool rewrite);
@@ -127,6 +156,7 @@ private:
     std::vector<VolumeKey> mounted_;  // in mount order
     std::set<VolumeKey> present_;     // the volumes there at the last refresh
     std::set<VolumeKey> busy_;
+    std::vector<Holder> holders_;  // in the order they were built
     std::string writtenMounts_;
 };
 

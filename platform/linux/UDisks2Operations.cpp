@@ -21,6 +21,9 @@ const QString kObjectManager = QStringLiteral("org.freedesktop.DBus.ObjectManage
 const QString kManager = QStringLiteral("org.freedesktop.UDisks2.Manager");
 const QString kBlock = QStringLiteral("org.freedesktop.UDisks2.Block");
 const QString kDrive = QStringLiteral("org.freedesktop.UDisks2.Drive");
+const QString kEncrypted = QStringLiteral("org.freedesktop.UDisks2.Encrypted");
+const QString kBlockLvm2 = QStringLiteral("org.freedesktop.UDisks2.Block.LVM2");
+const QString kLogicalVolume = QStringLiteral("org.freedesktop.UDisks2.LogicalVolume");
 const QString kFilesystem = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
 const QString kPartitionTable = QStringLiteral("org.freedesktop.UDisks2.PartitionTable");
 
@@ -47,6 +50,12 @@ QString DriveOf(const InterfaceProperties& interfaces) {
     return drive == QLatin1String("/") ? QString() : drive;
 }
 
+// An object path property; an empty text for none, which the service gives as "/".
+QString PathProperty(const InterfaceProperties& interfaces, const QString& interface, const QString& name) {
+    const QString path = interfaces.value(interface).value(name).value<QDBusObjectPath>().path();
+    return path == QLatin1String("/") ? QString() : path;
+}
+
 bool IsMounted(const InterfaceProperties& interfaces) {
     if (!interfaces.contains(kFilesystem)) {
         return false;
@@ -55,6 +64,25 @@ bool IsMounted(const InterfaceProperties& interfaces) {
 }
 
 }  // namespace
+
+// The call that closes a holder: the object and interface it goes to, and its name.
+struct UDisks2Operations::CloseCall {
+    QString path;
+    QString interface;
+    QString member;
+
+    static std::optional<CloseCall> For(const InterfaceProperties& holder) {
+        const QString backing = PathProperty(holder, kBlock, QStringLiteral("CryptoBackingDevice"));
+        if (!backing.isEmpty()) {
+            return CloseCall{backing, kEncrypted, QStringLiteral("Lock")};
+        }
+        const QString logicalVolume = PathProperty(holder, kBlockLvm2, QStringLiteral("LogicalVolume"));
+        if (!logicalVolume.isEmpty()) {
+            return CloseCall{logicalVolume, kLogicalVolume, QStringLiteral("Deactivate")};
+        }
+        return std::nullopt;
+    }
+};
 
 struct UDisks2Operations::ManagedObjects {
     QMap<QDBusObjectPath, InterfaceProperties> byPath;
@@ -95,6 +123,32 @@ DiskResult UDisks2Operations::Unmount(const std::string& bsdName) {
     DiskResult result = ResolveBlock(bsdName, block);
     if (result.Succeeded()) {
         result = UnmountFilesystem(block);
+    }
+    return result;
+}
+
+DiskResult UDisks2Operations::ReleaseHolder(const std::string& holderName) {
+    QString holder;
+    ManagedObjects objects;
+    DiskResult result = ResolveBlock(holderName, holder);
+    if (result.Succeeded()) {
+        result = ReadManagedObjects(objects);
+    }
+    if (!result.Succeeded()) {
+        return result;
+    }
+    const InterfaceProperties interfaces = objects.Interfaces(holder);
+    const auto close = CloseCall::For(interfaces);
+    if (!close) {
+        return DiskResult::Failure(
+            kDiskErrorCannotClose,
+            "/dev/" + holderName + " is neither an unlocked encrypted container nor a logical volume");
+    }
+    if (IsMounted(interfaces)) {
+        result = UnmountFilesystem(holder);
+    }
+    if (result.Succeeded()) {
+        result = Call(close->path, close->interface, close->member, {QVariantMap()}, QString(), timeouts_.other).result;
     }
     return result;
 }

@@ -29,6 +29,11 @@ struct UDisks2Timeouts {
 // Eject releases the disk's volumes and then sends Drive.Eject when the drive says it is ejectable. It never
 // powers the drive off: the drive must stay on the bus after log-off, which follows the eject with a request
 // to the drive itself.
+//
+// ReleaseHolder finds out from the holder's block object what it is before it changes anything: the unlocked
+// content of an encrypted container (its CryptoBackingDevice) is locked with Encrypted.Lock on that backing
+// device, a logical volume (Block.LVM2) is deactivated with LogicalVolume.Deactivate; the file system on the
+// holder is unmounted first. A holder of another kind is left as it is, mounted or not.
 class UDisks2Operations : public DiskOperations {
 public:
     // Runs the event loop until `done` returns true.
@@ -45,6 +50,7 @@ public:
 
     DiskResult Eject(const std::string& bsdName) override;
     DiskResult Unmount(const std::string& bsdName) override;
+    DiskResult ReleaseHolder(const std::string& holderName) override;
     DiskResult EraseToolDisk(const std::string& bsdName, const std::string& label) override;
 
 private:
@@ -53,6 +59,7 @@ private:
         QList<QVariant> arguments;
     };
     struct ManagedObjects;
+    struct CloseCall;
 
     Reply Call(const QString& path,
                const QString& interface,

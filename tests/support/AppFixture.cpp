@@ -52,7 +52,8 @@ AppWorld::AppWorld(DiskService disks)
       strings_(std::string(build::kSourceDirectory) + "/translations/tovak_en.ts"),
       defaultFiles_(LocalLocations(folder_)),
       registry_(PrepareFolder(folder_, "sys/devices")),
-      mounts_(folder_ / "mounts") {
+      mounts_(folder_ / "mounts"),
+      holders_(BlockClassFolder()) {
     std::ofstream(MountsFile()) << "";
     PrepareFolder(folder_, "proc");
     if (disks == DiskService::kSimulatedHost) {
@@ -71,13 +72,19 @@ RecordingAppDelegate& AppWorld::App() {
                              *files_,
                              registry_,
                              mounts_,
-                             host_ ? static_cast<platform::DiskOperations&>(*host_) : disks_});
+                             diskOverride_ ? *diskOverride_
+                             : host_       ? static_cast<platform::DiskOperations&>(*host_)
+                                           : disks_,
+                             holders_});
     }
     return *app_;
 }
 
 sim::SimDrive& AppWorld::AddDrive(sim::DriveState state) {
-    return bus_.Attach(std::move(state));
+    sim::SimDrive& drive = bus_.Attach(std::move(state));
+    // The application must read only the fields it names: every bit it must ignore comes back set.
+    drive.SetIgnoredBitsFilled(true);
+    return drive;
 }
 
 std::vector<std::string> AppWorld::Requests(const sim::SimDrive& drive) {

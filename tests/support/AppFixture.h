@@ -11,6 +11,7 @@
 #include "platform/headless/VirtualClock.h"
 #include "platform/linux/PosixHostFiles.h"
 #include "platform/linux/ProcMountTable.h"
+#include "platform/linux/SysfsBlockHolders.h"
 #include "platform/linux/SysfsRegistry.h"
 #include "sim/SimBus.h"
 #include "sim/SimStore.h"
@@ -69,13 +70,18 @@ public:
     // The sysfs-like tree (root for /sys/devices) and the mounts file that the backends read.
     std::filesystem::path SysfsRoot() const { return folder_ / "sys/devices"; }
     std::filesystem::path MountsFile() const { return folder_ / "mounts"; }
+    // The block class of that tree (for /sys/class/block), where the holders of block devices are found.
+    std::filesystem::path BlockClassFolder() const { return folder_ / "sys/class/block"; }
 
     // Must be called before App().
     void UseHostFiles(platform::HostFiles& files) { files_ = &files; }
+    // Disk operations of the test's own in place of the fake or the simulated host; must be called before App().
+    void UseDiskOperations(platform::DiskOperations& disks) { diskOverride_ = &disks; }
     // The controller, made on first use.
     RecordingAppDelegate& App();
 
-    // Attaches a drive to the bus, plugged in. Its request log starts empty.
+    // Attaches a drive to the bus, plugged in, with the ignored bits of its records filled. Its request log
+    // starts empty.
     sim::SimDrive& AddDrive(sim::DriveState state);
     // The drive's requests, one line each: "C0 C0 0000 0000 0024" and, for data sent, " data=..".
     static std::vector<std::string> Requests(const sim::SimDrive& drive);
@@ -91,8 +97,10 @@ private:
     sim::SimBus bus_{loop_, clock_};
     platform::PosixHostFiles defaultFiles_;
     platform::HostFiles* files_ = &defaultFiles_;
+    platform::DiskOperations* diskOverride_ = nullptr;
     platform::SysfsRegistry registry_;
     platform::ProcMountTable mounts_;
+    platform::SysfsBlockHolders holders_;
     FakeDiskOperations disks_;
     sim::SimStore store_{folder_.Path()};
     std::unique_ptr<sim::SimulatedHost> host_;

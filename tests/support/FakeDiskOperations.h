@@ -14,6 +14,9 @@ class FakeDiskOperations : public platform::DiskOperations {
 public:
     platform::DiskResult Eject(const std::string& bsdName) override { return Answer("eject " + bsdName); }
     platform::DiskResult Unmount(const std::string& bsdName) override { return Answer("unmount " + bsdName); }
+    platform::DiskResult ReleaseHolder(const std::string& holderName) override {
+        return Answer("release " + holderName);
+    }
     platform::DiskResult EraseToolDisk(const std::string& bsdName, const std::string& label) override {
         return Answer("erase " + bsdName + " " + label);
     }

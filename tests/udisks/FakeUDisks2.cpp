@@ -19,6 +19,10 @@ const QString kDrive = QStringLiteral("org.freedesktop.UDisks2.Drive");
 const QString kFilesystem = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
 const QString kPartition = QStringLiteral("org.freedesktop.UDisks2.Partition");
 const QString kPartitionTable = QStringLiteral("org.freedesktop.UDisks2.PartitionTable");
+const QString kEncrypted = QStringLiteral("org.freedesktop.UDisks2.Encrypted");
+const QString kBlockLvm2 = QStringLiteral("org.freedesktop.UDisks2.Block.LVM2");
+const QString kLogicalVolume = QStringLiteral("org.freedesktop.UDisks2.LogicalVolume");
+const QString kNoObject = QStringLiteral("/");
 const QString kErrorPrefix = QStringLiteral("org.freedesktop.UDisks2.Error.");
 
 using ObjectMap = QMap<QDBusObjectPath, QMap<QString, QVariantMap>>;
@@ -29,6 +33,18 @@ QString MethodName(const QString& interface, const QString& member) {
 
 QString LastPathElement(const QString& path) {
     return path.section(QLatin1Char('/'), -1);
+}
+
+// An object path element, as the service makes it from a device's name: each character other than a letter or
+// a digit becomes _ and its two hex digits ("dm-0" is dm_2d0).
+QString PathElement(const QString& name) {
+    QString element;
+    for (const char c : name.toUtf8()) {
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        element += plain ? QString(QLatin1Char(c))
+                         : QStringLiteral("_%1").arg(static_cast<unsigned char>(c), 2, 16, QLatin1Char('0'));
+    }
+    return element;
 }
 
 // The service gives device paths and mount points as NUL-terminated byte strings.
@@ -68,7 +84,7 @@ QString FakeUDisks2::AddDrive(const QString& name, bool ejectable) {
 }
 
 QString FakeUDisks2::AddBlockDevice(const QString& bsdName, const QString& drive) {
-    const QString path = QStringLiteral("/org/freedesktop/UDisks2/block_devices/") + bsdName;
+    const QString path = QStringLiteral("/org/freedesktop/UDisks2/block_devices/") + PathElement(bsdName);
     QVariantMap& block = Properties(path, kBlock);
     block[QStringLiteral("Device")] = Bytes(QStringLiteral("/dev/") + bsdName);
     block[QStringLiteral("Drive")] = QVariant::fromValue(QDBusObjectPath(drive));
@@ -82,6 +98,31 @@ void FakeUDisks2::AddFilesystem(const QString& block, const QString& mountPoint)
 
 bool FakeUDisks2::IsMounted(const QString& block) const {
     return !Property(block, kFilesystem, QStringLiteral("MountPoints")).value<QByteArrayList>().isEmpty();
+}
+
+QString FakeUDisks2::AddUnlockedContainer(const QString& backing, const QString& cleartextName) {
+    const QString cleartext = AddBlockDevice(cleartextName, kNoObject);
+    Properties(cleartext, kBlock)[QStringLiteral("CryptoBackingDevice")] =
+        QVariant::fromValue(QDBusObjectPath(backing));
+    Properties(backing, kEncrypted)[QStringLiteral("CleartextDevice")] =
+        QVariant::fromValue(QDBusObjectPath(cleartext));
+    return cleartext;
+}
+
+QString FakeUDisks2::AddLogicalVolume(const QString& group, const QString& name, const QString& blockName) {
+    const QString volume =
+        QStringLiteral("/org/freedesktop/UDisks2/lvm/") + PathElement(group) + QLatin1Char('/') + PathElement(name);
+    const QString block = AddBlockDevice(blockName, kNoObject);
+    Properties(block, kBlockLvm2)[QStringLiteral("LogicalVolume")] = QVariant::fromValue(QDBusObjectPath(volume));
+    QVariantMap& properties = Properties(volume, kLogicalVolume);
+    properties[QStringLiteral("Name")] = name;
+    properties[QStringLiteral("Active")] = true;
+    properties[QStringLiteral("BlockDevice")] = QVariant::fromValue(QDBusObjectPath(block));
+    return block;
+}
+
+bool FakeUDisks2::Exists(const QString& path) const {
+    return objects_.contains(QDBusObjectPath(path));
 }
 
 void FakeUDisks2::FailNext(const QString& method, const QString& errorName, const QString& errorMessage) {
@@ -133,6 +174,8 @@ QDBusMessage FakeUDisks2::Answer(const QDBusMessage& message) {
         {QStringLiteral("Drive.Eject"), &FakeUDisks2::Eject},
         {QStringLiteral("Block.Format"), &FakeUDisks2::Format},
         {QStringLiteral("PartitionTable.CreatePartitionAndFormat"), &FakeUDisks2::CreatePartitionAndFormat},
+        {QStringLiteral("Encrypted.Lock"), &FakeUDisks2::Lock},
+        {QStringLiteral("LogicalVolume.Deactivate"), &FakeUDisks2::Deactivate},
     };
     const auto handler = handlers.find(MethodName(message.interface(), message.member()));
     const bool onManagedObject =
@@ -203,6 +246,34 @@ QDBusMessage FakeUDisks2::CreatePartitionAndFormat(const QDBusMessage& message) 
     entry[QStringLiteral("Type")] = message.arguments().value(2).toString();
     AddFilesystem(partition, QString());
     return message.createReply(QVariant::fromValue(QDBusObjectPath(partition)));
+}
+
+// Like the service, refuses to lock a container whose clear text still has a file system mounted.
+QDBusMessage FakeUDisks2::Lock(const QDBusMessage& message) {
+    const QString cleartext =
+        Property(message.path(), kEncrypted, QStringLiteral("CleartextDevice")).value<QDBusObjectPath>().path();
+    if (cleartext.isEmpty() || cleartext == kNoObject) {
+        return UDisksError(message, QStringLiteral("Failed"), QStringLiteral("Device is not unlocked"));
+    }
+    if (IsMounted(cleartext)) {
+        return UDisksError(message, QStringLiteral("DeviceBusy"), QStringLiteral("The clear text is mounted"));
+    }
+    objects_.remove(QDBusObjectPath(cleartext));
+    Properties(message.path(), kEncrypted)[QStringLiteral("CleartextDevice")] =
+        QVariant::fromValue(QDBusObjectPath(kNoObject));
+    return message.createReply();
+}
+
+QDBusMessage FakeUDisks2::Deactivate(const QDBusMessage& message) {
+    QVariantMap& volume = Properties(message.path(), kLogicalVolume);
+    const QString block = volume.value(QStringLiteral("BlockDevice")).value<QDBusObjectPath>().path();
+    if (IsMounted(block)) {
+        return UDisksError(message, QStringLiteral("DeviceBusy"), QStringLiteral("The logical volume is mounted"));
+    }
+    objects_.remove(QDBusObjectPath(block));
+    volume[QStringLiteral("Active")] = false;
+    volume[QStringLiteral("BlockDevice")] = QVariant::fromValue(QDBusObjectPath(kNoObject));
+    return message.createReply();
 }
 
 QVariantMap& FakeUDisks2::Properties(const QString& path, const QString& interface) {

@@ -38,6 +38,13 @@ public:
     // Gives a block device a filesystem, mounted at `mountPoint` unless that is empty.
     void AddFilesystem(const QString& block, const QString& mountPoint);
     bool IsMounted(const QString& block) const;
+    // Unlocks an encrypted container on the block device `backing`: its clear text is a new block device
+    // `cleartextName` ("dm-0"), with no drive, whose path is returned.
+    QString AddUnlockedContainer(const QString& backing, const QString& cleartextName);
+    // Activates the logical volume `name` of the volume group `group` as a new block device `blockName`, with
+    // no drive, whose path is returned.
+    QString AddLogicalVolume(const QString& group, const QString& name, const QString& blockName);
+    bool Exists(const QString& path) const;
 
     // The next call of `method` gets this error in place of its answer.
     void FailNext(const QString& method, const QString& errorName, const QString& errorMessage);
@@ -66,6 +73,8 @@ private:
     QDBusMessage Eject(const QDBusMessage& message);
     QDBusMessage Format(const QDBusMessage& message);
     QDBusMessage CreatePartitionAndFormat(const QDBusMessage& message);
+    QDBusMessage Lock(const QDBusMessage& message);
+    QDBusMessage Deactivate(const QDBusMessage& message);
 
     QVariantMap& Properties(const QString& path, const QString& interface);
     QVariant Property(const QString& path, const QString& interface, const QString& name) const;

@@ -153,6 +153,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         Operation{"Eject", [](UDisks2Operations& disks, const std::string& name) { return disks.Eject(name); }},
         Operation{"Unmount", [](UDisks2Operations& disks, const std::string& name) { return disks.Unmount(name); }},
+        Operation{"ReleaseHolder",
+                  [](UDisks2Operations& disks, const std::string& name) { return disks.ReleaseHolder(name); }},
         Operation{
             "EraseToolDisk",
             [](UDisks2Operations& disks, const std::string& name) { return disks.EraseToolDisk(name, "TOVAK TOOL"); }}),
@@ -274,6 +276,75 @@ INSTANTIATE_TEST_SUITE_P(EachStep,
                          testing::Values("Block.Format",
                                          "PartitionTable.CreatePartitionAndFormat",
                                          "Filesystem.Mount"));
+
+class ReleaseHolderTest : public UDisks2OperationsTest {
+protected:
+    void SetUp() override {
+        UDisks2OperationsTest::SetUp();
+        AddDataDisk(true);
+    }
+};
+
+TEST_F(ReleaseHolderTest, UnmountsAnUnlockedContainersFileSystemThenLocksTheContainer) {
+    const QString cleartext = fake_.AddUnlockedContainer(sdb1_, QStringLiteral("dm-0"));
+    fake_.AddFilesystem(cleartext, QStringLiteral("/media/owner/SECRET"));
+
+    const DiskResult result = operations_->ReleaseHolder("dm-0");
+
+    EXPECT_TRUE(result.Succeeded()) << result.errorName << ": " << result.errorMessage;
+    EXPECT_THAT(fake_.CallSummary(),
+                ElementsAre("Manager.ResolveDevice Manager",
+                            "ObjectManager.GetManagedObjects UDisks2",
+                            "Filesystem.Unmount dm_2d0",
+                            "Encrypted.Lock sdb1"));
+    EXPECT_EQ(MapArgument(fake_.Calls().at(0).arguments.at(0)),
+              (QVariantMap{{QStringLiteral("path"), QStringLiteral("/dev/dm-0")}}));
+    EXPECT_EQ(fake_.Calls().back().signature, QStringLiteral("a{sv}"));
+    EXPECT_TRUE(fake_.Calls().back().interactiveAuthorizationAllowed);
+    EXPECT_FALSE(fake_.Exists(cleartext));
+    EXPECT_TRUE(fake_.IsMounted(sdb2_));
+}
+
+TEST_F(ReleaseHolderTest, DeactivatesALogicalVolumeAndLeavesAnUnmountedFileSystemAlone) {
+    const QString volume =
+        fake_.AddLogicalVolume(QStringLiteral("vg0"), QStringLiteral("data"), QStringLiteral("dm-1"));
+    fake_.AddFilesystem(volume, QString());
+
+    const DiskResult result = operations_->ReleaseHolder("dm-1");
+
+    EXPECT_TRUE(result.Succeeded()) << result.errorName << ": " << result.errorMessage;
+    EXPECT_THAT(fake_.CallSummary(),
+                ElementsAre("Manager.ResolveDevice Manager",
+                            "ObjectManager.GetManagedObjects UDisks2",
+                            "LogicalVolume.Deactivate data"));
+    EXPECT_EQ(fake_.Calls().back().signature, QStringLiteral("a{sv}"));
+    EXPECT_FALSE(fake_.Exists(volume));
+}
+
+TEST_F(ReleaseHolderTest, AMappingThatIsNeitherIsLeftMountedAndFails) {
+    const QString mapping = fake_.AddBlockDevice(QStringLiteral("dm-2"), QStringLiteral("/"));
+    fake_.AddFilesystem(mapping, QStringLiteral("/media/owner/MAPPED"));
+
+    const DiskResult result = operations_->ReleaseHolder("dm-2");
+
+    EXPECT_EQ(result.errorName, platform::kDiskErrorCannotClose);
+    EXPECT_THAT(result.errorMessage, HasSubstr("/dev/dm-2"));
+    EXPECT_EQ(fake_.CallSummary().back(), "ObjectManager.GetManagedObjects UDisks2");
+    EXPECT_TRUE(fake_.IsMounted(mapping));
+}
+
+TEST_F(ReleaseHolderTest, AFailedStepStopsTheReleaseWithTheServicesError) {
+    const QString cleartext = fake_.AddUnlockedContainer(sdb1_, QStringLiteral("dm-0"));
+    fake_.AddFilesystem(cleartext, QStringLiteral("/media/owner/SECRET"));
+    for (const QString& step : {QStringLiteral("Filesystem.Unmount"), QStringLiteral("Encrypted.Lock")}) {
+        SCOPED_TRACE(step.toStdString());
+        fake_.FailNext(step, kBusy, kBusyMessage);
+
+        ExpectFailure(operations_->ReleaseHolder("dm-0"), kBusy, kBusyMessage);
+        EXPECT_EQ(fake_.Calls().back().method, step);
+        EXPECT_TRUE(fake_.Exists(cleartext));
+    }
+}
 
 TEST_F(UDisks2OperationsTest, ACallLeftUnansweredFailsAfterItsTimeOut) {
     AddDataDisk(true);
