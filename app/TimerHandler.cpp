@@ -3,6 +3,8 @@
 #include "device/TOVAKctrl.h"
 
 void AppDelegate::TimerHandler() {
+    ShowSettingProgress();
+    AdvanceInitialSetting();
     ShowComputerClock();
     ShowDriveClock();
 }

@@ -1,0 +1,110 @@
+#include "app/AppDelegate.h"
+#include "app/TextFormat.h"
+#include "device/IORegistry.h"
+#include "disk/ToolPartition.h"
+
+// The progress window of a first setup, and the work that the timer carries on after the commit: the
+// drive's return, its tool area's disk, the tool volume and the copy of the application on it.
+
+void AppDelegate::ShowTovakSettingWindow() {
+    LoadWindowOnce(
+        TovakSettingWindow, "TovakSettingWindow", {{"TovakSettingOKButton", &AppDelegate::TovakSettingOKAction}});
+    TovakSettingWindow->SetText("TovakSettingText", Text("IDS_NOW_SETTING"));
+    TovakSettingWindow->SetEnabled("TovakSettingOKButton", false);
+    ShowWindow(*TovakSettingWindow);
+}
+
+bool AppDelegate::InitialSettingUnderWay() const {
+    return (InitialSettingState >= 1 && InitialSettingState <= 3) || rebuildingToolPartition_;
+}
+
+// The text blinks once a second while the setup goes on, so that the owner sees it has not stopped.
+void AppDelegate::ShowSettingProgress() {
+    if (!InitialSettingUnderWay() || !TovakSettingWindow) {
+        return;
+    }
+    TovakSettingWindow->SetText("TovakSettingText", WaitCount % 2 != 0 ? Text("IDS_NOW_SETTING") : std::string());
+}
+
+void AppDelegate::AdvanceInitialSetting() {
+    switch (InitialSettingState) {
+        case 1:
+            WaitForDriveToReturn();
+            break;
+        case 2:
+            WaitForToolAreaDisk();
+            break;
+        case 3:
+            InitialSettingState = 4;
+            // Run after this tick, so that the ticks that come while the disk service formats keep the window
+            // blinking; a tick never starts inside another.
+            rebuildingToolPartition_ = true;
+            platform_.loop.PostDefaultMode([this] { RebuildToolPartition(); });
+            break;
+        default:
+            // While the tool partition is rebuilt nothing waits on the count: it only drives the blinking.
+            if (rebuildingToolPartition_) {
+                --WaitCount;
+            }
+            break;
+    }
+}
+
+void AppDelegate::WaitForDriveToReturn() {
+    if (!Devices.WaitReconnectTovak) {
+        InitialSettingState = 2;
+        WaitCount = kReconnectWaitTicks;
+        return;
+    }
+    if (--WaitCount == 0) {
+        ShowNotice(Text("IDS_ERR_NOT_FOUND_TOVAK"));
+        TerminateApplication();
+    }
+}
+
+void AppDelegate::WaitForToolAreaDisk() {
+    g_BsdNameList.clear();
+    GetBsdNameList(ReservedAreaDiskNumber);
+    if (!g_BsdNameList.empty()) {
+        InitialSettingState = 3;
+        return;
+    }
+    if (--WaitCount == 0) {
+        ShowNotice(Text("IDS_ERR_NOT_FOUND_TOVAK"));
+        TerminateApplication();
+    }
+}
+
+void AppDelegate::RebuildToolPartition() {
+    const std::string disk = g_BsdNameList.empty() ? std::string() : g_BsdNameList.front();
+    const bool formatted = FormatDrive(disk);
+    const bool copied = formatted && CopyToolFile(disk);
+    rebuildingToolPartition_ = false;
+    if (!copied) {
+        TerminateApplication();
+        return;
+    }
+    TovakSettingWindow->SetText("TovakSettingText", Text("IDS_SETTING_COMPLETE"));
+    TovakSettingWindow->SetEnabled("TovakSettingOKButton", true);
+}
+
+// Only the tool area's disk of the current drive, as the media scan finds it now, may be erased.
+bool AppDelegate::FormatDrive(const std::string& bsdName) {
+    GetBsdNameList(ReservedAreaDiskNumber);
+    const platform::DiskResult result = disk::FormatDrive(bsdName, g_BsdNameList, platform_.disks);
+    if (result.Succeeded()) {
+        return true;
+    }
+    const std::string reason = result.errorMessage.empty() ? result.errorName : result.errorMessage;
+    ShowNotice(Text("IDS_ERR_FORMAT") + "\n\n" +
+               FormatText(Text("IDS_ERR_FORMAT_DETAIL"), {"/dev/" + bsdName, reason}));
+    return false;
+}
+
+bool AppDelegate::CopyToolFile(const std::string& bsdName) {
+    const disk::CopyResult result = disk::CopyToolFile(bsdName, platform_.mounts, platform_.files);
+    if (result.outcome == disk::CopyOutcome::kFailed) {
+        ShowNotice(FormatText(Text("IDS_ERR_FILE_COPY"), {result.source, result.destination}));
+    }
+    return result.outcome == disk::CopyOutcome::kCopied;
+}

@@ -1,0 +1,50 @@
+#include "disk/ToolPartition.h"
+
+#include <algorithm>
+
+namespace disk {
+
+std::string FirstPartitionDevice(const std::string& bsdName) {
+    const bool endsInDigit = !bsdName.empty() && bsdName.back() >= '0' && bsdName.back() <= '9';
+    return "/dev/" + bsdName + (endsInDigit ? "p1" : "1");
+}
+
+platform::DiskResult FormatDrive(const std::string& bsdName,
+                                 const std::vector<std::string>& toolAreaMedia,
+                                 platform::DiskOperations& disks) {
+    if (toolAreaMedia.empty() || toolAreaMedia.front() != bsdName) {
+        return platform::DiskResult::Failure(kDiskErrorNotTheDrivesToolDisk,
+                                             "/dev/" + bsdName + " is not the tool area's disk of this drive");
+    }
+    return disks.EraseToolDisk(bsdName, kToolVolumeLabel);
+}
+
+std::optional<std::string> ToolVolumeMountPoint(const std::string& bsdName, const platform::MountTable& mounts) {
+    const auto table = mounts.MountedFileSystems();
+    if (!table) {
+        return std::nullopt;
+    }
+    const std::string device = FirstPartitionDevice(bsdName);
+    const auto entry =
+        std::find_if(table->begin(), table->end(), [&device](const platform::MountedFileSystem& mounted) {
+            return mounted.mountedFrom == device;
+        });
+    if (entry == table->end()) {
+        return std::nullopt;
+    }
+    return entry->mountPoint;
+}
+
+CopyResult CopyToolFile(const std::string& bsdName, const platform::MountTable& mounts, platform::HostFiles& files) {
+    const auto mountPoint = ToolVolumeMountPoint(bsdName, mounts);
+    if (!mountPoint) {
+        return {CopyOutcome::kNotMounted, {}, {}};
+    }
+    CopyResult result{CopyOutcome::kFailed, files.BundlePath(), *mountPoint + "/" + kToolBundleName};
+    if (!files.Exists(result.destination) && files.CopyTreeToFatVolume(result.source, result.destination)) {
+        result.outcome = CopyOutcome::kCopied;
+    }
+    return result;
+}
+
+}  // namespace disk

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/DiskOperations.h"
+#include "platform/HostFiles.h"
+#include "platform/MountTable.h"
+
+namespace disk {
+
+// The tool volume: one FAT volume, partition 1 of the tool area's disk, holding the application.
+inline constexpr char kToolVolumeLabel[] = "TOVAK TOOL";
+// The bundle's name on the tool volume, whatever the running bundle is called.
+inline constexpr char kToolBundleName[] = "TovakAppMac.app";
+
+// The disk given to FormatDrive is not the tool area's disk of the current drive.
+inline constexpr const char* kDiskErrorNotTheDrivesToolDisk = "tovak.Disk.Error.NotTheDrivesToolDisk";
+
+// The device path of partition 1 of a disk: "/dev/sdb1", or "/dev/nvme0n1p1" for a name ending in a digit.
+std::string FirstPartitionDevice(const std::string& bsdName);
+
+// Erases the disk `bsdName` and gives it an MBR partition map with one FAT volume labelled "TOVAK TOOL",
+// mounted by the host. `toolAreaMedia` is what the media scan found of the current drive's tool area: its
+// whole disk first, then its partitions. Any other disk is refused without touching it, so that a mix-up of
+// names can never erase another drive, another USB disk or the computer's own disk.
+platform::DiskResult FormatDrive(const std::string& bsdName,
+                                 const std::vector<std::string>& toolAreaMedia,
+                                 platform::DiskOperations& disks);
+
+// Where the host mounted partition 1 of the disk: the first mount-table entry mounted from its device path
+// exactly. None when it is not mounted or the table cannot be read.
+std::optional<std::string> ToolVolumeMountPoint(const std::string& bsdName, const platform::MountTable& mounts);
+
+enum class CopyOutcome {
+    kCopied,
+    kNotMounted,  // the tool volume is not in the mount table: nothing was copied
+    kFailed,      // the copy failed part-way, or the destination was there already
+};
+
+struct CopyResult {
+    CopyOutcome outcome = CopyOutcome::kNotMounted;
+    std::string source;       // the running bundle
+    std::string destination;  // "<mount point>/TovakAppMac.app"
+};
+
+// Copies the running application's bundle onto the tool volume of the disk as "TovakAppMac.app". The
+// volume is FAT, so the copy takes folders and regular files only and follows no symbolic link out of the
+// bundle.
+CopyResult CopyToolFile(const std::string& bsdName, const platform::MountTable& mounts, platform::HostFiles& files);
+
+}  // namespace disk

@@ -1,0 +1,662 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "BuildConstants.h"
+#include "app/TextFormat.h"
+#include "device/IORegistry.h"
+#include "device/TOVAKctrl.h"
+#include "digest/PasswordBlock.h"
+#include "sim/Hex.h"
+#include "support/AppFixture.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::Contains;
+using testing::ElementsAre;
+using testing::ElementsAreArray;
+using testing::HasSubstr;
+using testing::IsEmpty;
+using testing_support::AppWorld;
+using testing_support::kStatusRead;
+using testing_support::kTimeStatusRead;
+
+constexpr char kSerial[] = "TVK0100";
+constexpr std::uint64_t kMb = 2048;  // sectors
+
+// The request lines of the commit, as AppWorld::Requests writes them.
+std::string Entry(std::uint8_t type, std::uint8_t flags, std::uint64_t start, std::uint64_t count) {
+    std::uint8_t bytes[20] = {type, flags};
+    tovak::WriteBigEndian64(bytes + 4, start);
+    tovak::WriteBigEndian64(bytes + 12, count);
+    return sim::ToHex(bytes, sizeof bytes);
+}
+
+std::string AreaRequest(const std::vector<std::string>& entries) {
+    char run[32];
+    std::snprintf(run, sizeof run, "40 C4 0000 0000 %04zX data=", 20 * entries.size());
+    std::string line = run;
+    for (const auto& entry : entries) {
+        line += entry;
+    }
+    return line;
+}
+
+std::string EncryptionRequest(std::uint8_t autoKey, const std::vector<std::uint8_t>& key) {
+    std::vector<std::uint8_t> block(72);
+    std::memcpy(block.data(), build::kEncryptionTag, 4);
+    block[4] = 0x03;
+    block[5] = autoKey;
+    std::copy(key.begin(), key.end(), block.begin() + 8);
+    return "40 B0 0002 0000 0048 data=" + sim::ToHex(block.data(), block.size());
+}
+
+std::string PasswordRequest(std::uint8_t flags,
+                            std::uint8_t trials,
+                            const std::string& first,
+                            const std::optional<std::string>& second) {
+    std::vector<std::uint8_t> block(72);
+    block[0] = flags;
+    block[2] = 1;
+    block[4] = trials;
+    SetPasswordData(first, block.data() + 8);
+    if (second) {
+        SetPasswordData(*second, block.data() + 40);
+    }
+    return "40 B1 0002 0000 0048 data=" + sim::ToHex(block.data(), block.size());
+}
+
+std::string ErasePeriodRequest(std::uint32_t seconds) {
+    char line[32];
+    std::snprintf(line, sizeof line, "40 BC %04X %04X 0000", seconds & 0xFFFF, seconds >> 16);
+    return line;
+}
+
+std::string IdleLockRequest(std::uint16_t seconds) {
+    char line[32];
+    std::snprintf(line, sizeof line, "40 BD %04X 0000 0000", seconds);
+    return line;
+}
+
+constexpr char kSpinUpRead[] = "C0 C0 0001 0000 0024";
+constexpr char kReconnectRequest[] = "40 C1 0001 0001 0000";
+
+struct Area {
+    std::uint64_t mb;
+    bool secure;
+};
+
+struct Options {
+    std::optional<std::pair<int, int>> autoClear;  // number, unit tag (0 days, 1 minutes)
+    std::optional<int> autoLogOffMinutes;
+};
+
+// The simulated host's disk service, with a say over the erase of the tool disk.
+class ToolDiskService : public platform::DiskOperations {
+public:
+    using Erase = std::function<platform::DiskResult(const std::string& bsdName, const std::string& label)>;
+
+    explicit ToolDiskService(sim::SimulatedHost& host) : host_(host) {}
+
+    platform::DiskResult Eject(const std::string& bsdName) override { return host_.Eject(bsdName); }
+    platform::DiskResult Unmount(const std::string& bsdName) override { return host_.Unmount(bsdName); }
+    platform::DiskResult ReleaseHolder(const std::string& holderName) override {
+        return host_.ReleaseHolder(holderName);
+    }
+    platform::DiskResult EraseToolDisk(const std::string& bsdName, const std::string& label) override {
+        erased.push_back(bsdName + " " + label);
+        return erase ? erase(bsdName, label) : host_.EraseToolDisk(bsdName, label);
+    }
+
+    Erase erase;
+    std::vector<std::string> erased;
+
+private:
+    sim::SimulatedHost& host_;
+};
+
+// A blank drive on the simulated host, the application started from a bundle of the test's own, its main
+// settings window open for a first run, and the owner's choices put in place as the window and its
+// dialogs leave them.
+class SetupRun {
+public:
+    SetupRun() {
+        fs::create_directories(bundle_ / "bin");
+        fs::create_directories(bundle_ / fs::path(build::kBundleMarker).parent_path());
+        std::ofstream(bundle_ / "bin/tovak") << "program";
+        std::ofstream(bundle_ / build::kBundleMarker) << "";
+        world.UseHostFiles(files_);
+        world.UseDiskOperations(disks);
+    }
+
+    sim::SimDrive& Start() {
+        auto& drive = world.AddDrive(sim::MakeBlankDrive(kSerial));
+        world.Host().Refresh();
+        world.App().showRealWindows = true;
+        world.App().ApplicationDidFinishLaunching();
+        drive.ClearRequestLog();
+        return drive;
+    }
+
+    void PlanAreas(const std::vector<Area>& areas) {
+        auto& table = world.App().Plan.AreaInfos;
+        std::uint64_t start = 0;
+        bool secure = false;
+        for (std::size_t i = 0; i < areas.size(); ++i) {
+            auto entry = table.Entry(i);
+            entry.SetAreaType(areas[i].secure ? tovak::AreaEntryView::kTypeSecure : tovak::AreaEntryView::kTypeNormal);
+            entry.SetAreaFlags(areas[i].secure ? 0x81 : 0x01);
+            entry.SetStartSector(start);
+            entry.SetSectorCount(areas[i].mb * kMb);
+            start += areas[i].mb * kMb;
+            secure |= areas[i].secure;
+        }
+        table.SetDataLengthLowByte(static_cast<std::uint8_t>(10 + 20 * areas.size()));
+        table.SetAreaCount(static_cast<std::uint8_t>(areas.size()));
+        world.App().Flags.SecureAreaExist = secure;
+    }
+
+    void ChoosePasswords(const std::string& first, const std::optional<std::string>& second, int trials) {
+        auto& passwords = world.App().PasswordSettingsParameters;
+        std::string text = first;
+        passwords.strNew1stPassword = tovak::Secret::TakeText(text);
+        passwords.Use1stAnd2ndPassword = second.has_value();
+        if (second) {
+            text = *second;
+            passwords.strNew2ndPassword = tovak::Secret::TakeText(text);
+            passwords.NumberOfTrials = trials;
+        }
+    }
+
+    void ChooseKey(const std::optional<std::string>& typedKey) {
+        Main().SelectRadioTag("EncryptionKeyAutoManualSelectRadioButton", typedKey ? 1 : 0);
+        std::string text = typedKey.value_or("");
+        world.App().StrEncryptionKey = tovak::Secret::TakeText(text);
+    }
+
+    void ChooseOptions(const Options& options) {
+        Main().SetChecked("AutoClearEnabledCheckBox", options.autoClear.has_value());
+        if (options.autoClear) {
+            Main().SetText("AutoClearText", std::to_string(options.autoClear->first));
+            Main().SelectRadioTag("AutoClearDaysOrMinutesRadioButton", options.autoClear->second);
+        }
+        Main().SetChecked("AutoLogOffEnabledCheckBox", options.autoLogOffMinutes.has_value());
+        if (options.autoLogOffMinutes) {
+            Main().SetText("AutoLogOffText", std::to_string(*options.autoLogOffMinutes));
+        }
+    }
+
+    // The setup of the examples: 100 MB normal, 50 MB secure, two passwords with 5 trials, the drive's key,
+    // auto-clear after 3 days, auto-log-off after 30 minutes.
+    void ChooseUsualSetup() {
+        PlanAreas({{100, false}, {50, true}});
+        ChoosePasswords("first pw", "second pw", 5);
+        ChooseKey(std::nullopt);
+        ChooseOptions({{{3, 0}}, 30});
+    }
+
+    void PressOK() { world.App().MainSettingsOKAction(); }
+
+    // One second: the timer's tick, then the bus brings back a drive whose reconnect time has come.
+    void Tick(int seconds = 1) {
+        for (int i = 0; i < seconds; ++i) {
+            world.Loop().AdvanceSeconds(1);
+            world.Bus().Poll();
+        }
+    }
+
+    // The first `count` requests other than the timer's clock reads.
+    static std::vector<std::string> CommitRequests(const sim::SimDrive& drive, std::size_t count = SIZE_MAX) {
+        auto lines = AppWorld::Requests(drive);
+        std::erase(lines, std::string(kTimeStatusRead));
+        lines.resize(std::min(count, lines.size()));
+        return lines;
+    }
+
+    platform::HeadlessWindow& Main() { return *world.Toolkit().FindWindow("MainSettingsWindow"); }
+    platform::HeadlessWindow* Progress() { return world.Toolkit().FindWindow("TovakSettingWindow"); }
+    std::string ProgressText() { return Progress()->Text("TovakSettingText"); }
+    // Runs the timer from the commit until the tool partition is rebuilt (or the run ends).
+    void RunToTheEnd() {
+        Tick(5);
+        world.Loop().RunPending();
+    }
+    std::string Bundle() const { return bundle_.string(); }
+    fs::path ToolVolume() { return world.Host().VolumesFolder() / (std::string(kSerial) + " TOVAK TOOL"); }
+
+    AppWorld world{AppWorld::DiskService::kSimulatedHost};
+    ToolDiskService disks{world.Host()};
+
+private:
+    fs::path bundle_ = world.Folder() / "apps/tovak";
+    platform::PosixHostFiles files_{[this] {
+        platform::PosixHostFiles::Locations locations;
+        locations.bundle = bundle_.string();
+        locations.applicationsFolder = (world.Folder() / "home/Applications").string();
+        locations.procRoot = (world.Folder() / "proc").string();
+        return locations;
+    }()};
+};
+
+std::vector<std::string> UsualCommitRequests() {
+    return {kSpinUpRead,
+            AreaRequest({Entry(0x00, 0x41, 0, 100 * kMb),
+                         Entry(0x40, 0xC1, 100 * kMb, 50 * kMb),
+                         Entry(0x00, 0x41, 150 * kMb, 40960)}),
+            EncryptionRequest(0x80, {}),
+            PasswordRequest(0x02, 5, "second pw", std::nullopt),
+            PasswordRequest(0x0B, 0, "first pw", "second pw"),
+            ErasePeriodRequest(3 * 86400),
+            IdleLockRequest(1800)};
+}
+
+TEST(FirstSetupTest, SendsTheAreasWithTheToolAreaTheKeyThePasswordsAndThePeriodsThenReconnects) {
+    SetupRun run;
+    auto& drive = run.Start();
+    run.ChooseUsualSetup();
+
+    run.PressOK();
+
+    auto& app = run.world.App();
+    EXPECT_THAT(run.world.AlertMessages(), IsEmpty());
+    EXPECT_THAT(SetupRun::CommitRequests(drive, 7), ElementsAreArray(UsualCommitRequests()));
+    EXPECT_EQ(SetupRun::CommitRequests(drive).back(), kReconnectRequest);
+    EXPECT_EQ(app.ReservedAreaDiskNumber, 3);
+    EXPECT_EQ(app.InitialSettingState, 1);
+    EXPECT_EQ(app.WaitCount, 60);
+    EXPECT_TRUE(app.Devices.WaitReconnectTovak);
+    EXPECT_FALSE(run.Main().IsVisible());
+    ASSERT_NE(run.Progress(), nullptr);
+    EXPECT_TRUE(run.Progress()->IsVisible());
+    EXPECT_TRUE(run.Progress()->WasCentered());
+    EXPECT_EQ(run.ProgressText(), run.world.Text("IDS_NOW_SETTING"));
+    EXPECT_FALSE(run.Progress()->IsEnabled("TovakSettingOKButton"));
+    // The owner's plan is kept as it was; the table sent had the tool area behind it. The password texts are
+    // on the drive now and gone here.
+    EXPECT_EQ(app.Plan.AreaInfos.AreaCount(), 2);
+    EXPECT_TRUE(app.PasswordSettingsParameters.strNew1stPassword.Empty());
+    EXPECT_TRUE(app.PasswordSettingsParameters.strNew2ndPassword.Empty());
+}
+
+TEST(FirstSetupTest, OneNormalAreaSendsItsAreasAndThePeriodsOnly) {
+    SetupRun run;
+    auto& drive = run.Start();
+    run.PlanAreas({{100, false}});
+    run.ChooseOptions({std::nullopt, std::nullopt});
+
+    run.PressOK();
+
+    EXPECT_THAT(SetupRun::CommitRequests(drive, 4),
+                ElementsAre(kSpinUpRead,
+                            AreaRequest({Entry(0x00, 0x41, 0, 100 * kMb), Entry(0x00, 0x41, 100 * kMb, 40960)}),
+                            ErasePeriodRequest(0),
+                            IdleLockRequest(0)));
+    EXPECT_EQ(run.world.App().ReservedAreaDiskNumber, 2);
+    EXPECT_EQ(SetupRun::CommitRequests(drive).back(), kReconnectRequest);
+}
+
+TEST(FirstSetupTest, OnePasswordIsOneBlockAndThePeriodsComeInSeconds) {
+    const struct {
+        Options options;
+        std::uint32_t erase;
+        std::uint16_t idle;
+    } cases[] = {
+        {{{{15, 1}}, std::nullopt}, 900, 0},
+        {{std::nullopt, 999}, 0, 59940},
+        {{{{9999, 0}}, 1}, 9999u * 86400u, 60},
+    };
+    for (const auto& [options, erase, idle] : cases) {
+        SetupRun run;
+        auto& drive = run.Start();
+        run.PlanAreas({{50, true}});
+        run.ChoosePasswords("only", std::nullopt, 0);
+        run.ChooseKey(std::nullopt);
+        run.ChooseOptions(options);
+
+        run.PressOK();
+
+        EXPECT_THAT(SetupRun::CommitRequests(drive, 6),
+                    ElementsAre(kSpinUpRead,
+                                AreaRequest({Entry(0x40, 0xC1, 0, 50 * kMb), Entry(0x00, 0x41, 50 * kMb, 40960)}),
+                                EncryptionRequest(0x80, {}),
+                                PasswordRequest(0x02, 0, "only", std::nullopt),
+                                ErasePeriodRequest(erase),
+                                IdleLockRequest(idle)))
+            << erase;
+    }
+}
+
+TEST(FirstSetupTest, ATypedKeyFillsTheKeyBytesInTheOrderTyped) {
+    const struct {
+        std::string typed;
+        std::vector<std::uint8_t> bytes;
+    } cases[] = {
+        {"0123abCD", {0x01, 0x23, 0xAB, 0xCD}},
+        {"0123ABcd", {0x01, 0x23, 0xAB, 0xCD}},
+        {std::string(126, '0') + "a5",
+         [] {
+             std::vector<std::uint8_t> key(64, 0);
+             key[63] = 0xA5;
+             return key;
+         }()},
+    };
+    for (const auto& [typed, bytes] : cases) {
+        SetupRun run;
+        auto& drive = run.Start();
+        run.PlanAreas({{50, true}});
+        run.ChoosePasswords("only", std::nullopt, 0);
+        run.ChooseKey(typed);
+        run.ChooseOptions({});
+
+        run.PressOK();
+
+        EXPECT_EQ(SetupRun::CommitRequests(drive, 3).back(), EncryptionRequest(0, bytes)) << typed;
+    }
+}
+
+TEST(FirstSetupTest, ATypedKeyNotYetEnteredStopsAfterTheReleaseBeforeAnyRequest) {
+    SetupRun run;
+    auto& drive = run.Start();
+    run.PlanAreas({{100, false}, {50, true}});
+    run.ChoosePasswords("first pw", std::nullopt, 0);
+    run.ChooseKey("");
+    run.ChooseOptions({});
+
+    run.PressOK();
+
+    EXPECT_THAT(run.world.AlertMessages(), ElementsAre(run.world.Text("IDS_ERR_ENCRYPTION_MANUAL_KEY_NOT_SETUP")));
+    EXPECT_THAT(AppWorld::Requests(drive), IsEmpty());
+    std::ifstream mounts(run.world.Host().MountsFile());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mounts), {}), "") << "the volumes were released";
+    EXPECT_TRUE(run.Main().IsEnabled("MainSettingsOKButton"));
+    EXPECT_EQ(run.world.App().InitialSettingState, 0);
+}
+
+TEST(FirstSetupTest, AVolumeThatCannotBeReleasedStopsBeforeAnyRequest) {
+    SetupRun run;
+    auto& drive = run.Start();
+    run.ChooseUsualSetup();
+    ASSERT_TRUE(run.world.Host().SetBusy("sdb1", true));
+
+    run.PressOK();
+
+    ASSERT_EQ(run.world.AlertMessages().size(), 1u);
+    EXPECT_THAT(run.world.AlertMessages()[0], HasSubstr(run.world.Text("IDS_ERR_UNMOUNT")));
+    EXPECT_THAT(AppWorld::Requests(drive), IsEmpty());
+    EXPECT_TRUE(run.Main().IsEnabled("MainSettingsOKButton"));
+}
+
+// A request refused at each step: one notice, nothing sent after it but the read of its sense data, the
+// window open with OK enabled again. Pressing OK once more sends the owner's plan with one tool area again.
+TEST(FirstSetupTest, ARefusedRequestStopsTheSetupAndARepeatSendsThePlanAfresh) {
+    for (std::size_t failing = 2; failing <= 7; ++failing) {
+        SetupRun run;
+        auto& drive = run.Start();
+        run.ChooseUsualSetup();
+        drive.FailRequest(drive.RequestCount() + failing, {platform::kStatusStall, sim::Sense{0x05, 0x24, 0x00}});
+
+        run.PressOK();
+
+        const auto expected = UsualCommitRequests();
+        std::vector<std::string> sent(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(failing));
+        sent.push_back(kStatusRead);
+        EXPECT_THAT(AppWorld::Requests(drive), ElementsAreArray(sent)) << failing;
+        EXPECT_THAT(run.world.AlertMessages(),
+                    ElementsAre(FormatText(run.world.Text("IDS_COMMAND_FAIL_WITH_SENSE_INFO"), {"5", "36", "0"})))
+            << failing;
+        EXPECT_TRUE(run.Main().IsVisible());
+        EXPECT_TRUE(run.Main().IsEnabled("MainSettingsOKButton"));
+        EXPECT_EQ(run.world.App().InitialSettingState, 0);
+        EXPECT_EQ(run.Progress(), nullptr);
+
+        drive.ClearRequestLog();
+        run.PressOK();
+        EXPECT_THAT(SetupRun::CommitRequests(drive, 7), ElementsAreArray(expected)) << failing;
+        EXPECT_EQ(run.world.App().ReservedAreaDiskNumber, 3);
+        EXPECT_EQ(run.world.App().InitialSettingState, 1);
+    }
+}
+
+TEST(FirstSetupTest, TheTimerWaitsForTheDriveThenItsToolDiskThenFormatsAndCopies) {
+    SetupRun run;
+    run.Start();
+    run.ChooseUsualSetup();
+    run.PressOK();
+    auto& app = run.world.App();
+    const auto& now = run.world.Text("IDS_NOW_SETTING");
+    const auto beforeReconnect = app.Devices.CurrentUsbIntf;
+
+    run.Tick();  // WaitCount 60 before the decrease: the text is off
+    EXPECT_EQ(run.ProgressText(), "");
+    EXPECT_EQ(app.WaitCount, 59);
+    run.Tick();
+    EXPECT_EQ(run.ProgressText(), now);
+    EXPECT_EQ(app.InitialSettingState, 1);
+
+    run.Tick();  // the drive came back before this tick
+    EXPECT_FALSE(app.Devices.WaitReconnectTovak);
+    EXPECT_EQ(app.InitialSettingState, 2);
+    EXPECT_EQ(app.WaitCount, 60);
+    EXPECT_NE(app.Devices.CurrentUsbIntf, beforeReconnect) << "the new connection is the current drive";
+    tovak::DeviceStatusRecord status;
+    EXPECT_EQ(XDEV07_GetDeviceStatus(app.Devices.CurrentUsbIntf.get(), status.bytes.data(), status.kLength, 0),
+              platform::kStatusSuccess);
+
+    run.Tick();
+    EXPECT_EQ(app.InitialSettingState, 3);
+    EXPECT_THAT(g_BsdNameList, ElementsAre("sdd"));
+    EXPECT_FALSE(fs::exists(run.ToolVolume()));
+
+    run.Tick();
+    EXPECT_EQ(app.InitialSettingState, 4);
+    EXPECT_FALSE(run.world.Loop().RequestQuitByOwner()) << "the tool partition is still to be made";
+    run.world.Loop().RunPending();
+
+    EXPECT_THAT(run.world.AlertMessages(), IsEmpty());
+    EXPECT_TRUE(fs::exists(run.ToolVolume() / "TovakAppMac.app/bin/tovak"));
+    EXPECT_EQ(run.ProgressText(), run.world.Text("IDS_SETTING_COMPLETE"));
+    EXPECT_TRUE(run.Progress()->IsEnabled("TovakSettingOKButton"));
+    EXPECT_FALSE(run.world.Loop().QuitCalled());
+    run.Progress()->Click("TovakSettingOKButton");
+    EXPECT_TRUE(run.world.Loop().QuitCalled());
+}
+
+TEST(FirstSetupTest, TheOwnerCannotQuitWhileTheDriveIsSetUp) {
+    SetupRun run;
+    run.Start();
+    run.ChooseUsualSetup();
+    run.PressOK();
+
+    EXPECT_FALSE(run.world.Loop().RequestQuitByOwner());
+    run.Progress()->CloseByOwner();
+    EXPECT_TRUE(run.Progress()->IsVisible());
+    run.Tick(3);
+    EXPECT_EQ(run.world.App().InitialSettingState, 2);
+    run.Progress()->CloseByOwner();
+    EXPECT_TRUE(run.Progress()->IsVisible());
+    EXPECT_FALSE(run.world.Loop().QuitCalled());
+}
+
+TEST(FirstSetupTest, ADriveThatDoesNotComeBackEndsOnTheSixtiethTick) {
+    SetupRun run;
+    run.Start();
+    run.ChooseUsualSetup();
+    run.PressOK();
+    run.world.Bus().Unplug(kSerial);
+
+    run.Tick(59);
+    EXPECT_THAT(run.world.AlertMessages(), IsEmpty());
+    EXPECT_FALSE(run.world.Loop().QuitCalled());
+    run.Tick();
+    EXPECT_THAT(run.world.AlertMessages(), ElementsAre(run.world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
+    EXPECT_TRUE(run.world.Loop().QuitCalled());
+}
+
+TEST(FirstSetupTest, AToolDiskThatNeverAppearsEndsAfterSixtyTicksMore) {
+    SetupRun run;
+    run.Start();
+    run.ChooseUsualSetup();
+    run.PressOK();
+    run.Tick(3);
+    ASSERT_EQ(run.world.App().InitialSettingState, 2);
+    // The drive is back on the bus but has left the device tree.
+    fs::remove_all(run.world.Host().SysfsRoot());
+    fs::create_directories(run.world.Host().SysfsRoot());
+
+    run.Tick(59);
+    EXPECT_THAT(run.world.AlertMessages(), IsEmpty());
+    run.Tick();
+    EXPECT_THAT(run.world.AlertMessages(), ElementsAre(run.world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
+    EXPECT_TRUE(run.world.Loop().QuitCalled());
+}
+
+TEST(FirstSetupTest, AFirstSetupOnTheSimulatedHostUnlocksWithTheNewPasswordsNextTime) {
+    SetupRun run;
+    auto& drive = run.Start();
+    run.ChooseUsualSetup();
+    run.PressOK();
+    run.Tick(6);
+    ASSERT_EQ(run.ProgressText(), run.world.Text("IDS_SETTING_COMPLETE"));
+    EXPECT_EQ(drive.State().securityState, tovak::kStateLockedFirstStage);
+    EXPECT_EQ(drive.State().time.erasePeriod, 3u * 86400u);
+    EXPECT_EQ(drive.State().time.idleLockPeriod, 1800);
+    EXPECT_EQ(drive.State().passwords.trials, 5);
+
+    // The next start asks for the two passwords and unlocks with them.
+    const auto first = tovak::AuthenticatePayload::Make(true, testing_support::BlockOf("first pw").data());
+    const auto second = tovak::AuthenticatePayload::Make(false, testing_support::BlockOf("second pw").data());
+    auto handle = run.world.App().Devices.CurrentUsbIntf;
+    EXPECT_EQ(XDEV07_Authenticate(handle.get(), first.bytes.data(), 0), platform::kStatusSuccess);
+    EXPECT_EQ(XDEV07_Authenticate(handle.get(), second.bytes.data(), 0), platform::kStatusSuccess);
+    EXPECT_EQ(drive.State().securityState, tovak::kStateUnlocked);
+}
+
+TEST(FirstSetupTest, TheTextKeepsBlinkingAndQuittingIsRefusedWhileTheToolDiskIsFormatted) {
+    SetupRun run;
+    run.Start();
+    run.ChooseUsualSetup();
+    run.PressOK();
+    std::vector<std::string> texts;
+    bool quitRefused = false;
+    run.disks.erase = [&run, &texts, &quitRefused](const std::string& name, const std::string& label) {
+        // The disk service takes its time; the loop runs meanwhile and delivers the ticks.
+        for (int second = 0; second < 4; ++second) {
+            run.world.Loop().AdvanceSeconds(1);
+            texts.push_back(run.ProgressText());
+        }
+        quitRefused = !run.world.Loop().RequestQuitByOwner();
+        return run.world.Host().EraseToolDisk(name, label);
+    };
+
+    run.RunToTheEnd();
+
+    const auto now = run.world.Text("IDS_NOW_SETTING");
+    ASSERT_EQ(texts.size(), 4u);
+    EXPECT_NE(texts[0], texts[1]);
+    EXPECT_EQ(texts[0], texts[2]);
+    EXPECT_EQ(texts[1], texts[3]);
+    EXPECT_THAT(texts, Contains(now));
+    EXPECT_TRUE(quitRefused);
+    EXPECT_EQ(run.ProgressText(), run.world.Text("IDS_SETTING_COMPLETE"));
+    EXPECT_TRUE(run.world.Loop().RequestQuitByOwner()) << "done: the owner may quit";
+}
+
+TEST(FirstSetupTest, AFormatThatFailsOrNeverAnswersEndsWithTheFormatAlert) {
+    const platform::DiskResult failures[] = {
+        platform::DiskResult::Failure(platform::kDiskErrorTimedOut,
+                                      "UDisks2 did not answer Block.Format within 60000 ms"),
+        platform::DiskResult::Failure("org.freedesktop.UDisks2.Error.NotAuthorizedDismissed", "Not authorized"),
+    };
+    for (const auto& failure : failures) {
+        SetupRun run;
+        run.Start();
+        run.ChooseUsualSetup();
+        run.PressOK();
+        run.disks.erase = [&failure](const std::string&, const std::string&) { return failure; };
+
+        run.RunToTheEnd();
+
+        ASSERT_EQ(run.world.AlertMessages().size(), 1u) << failure.errorName;
+        EXPECT_THAT(run.world.AlertMessages()[0], testing::StartsWith(run.world.Text("IDS_ERR_FORMAT")));
+        EXPECT_THAT(run.world.AlertMessages()[0], HasSubstr(failure.errorMessage));
+        EXPECT_THAT(run.world.AlertMessages()[0], HasSubstr("/dev/sdd"));
+        EXPECT_TRUE(run.world.Loop().QuitCalled());
+        EXPECT_FALSE(run.Progress()->IsEnabled("TovakSettingOKButton"));
+    }
+}
+
+TEST(FirstSetupTest, AToolVolumeThatIsNotMountedEndsWithoutAMessage) {
+    SetupRun run;
+    run.Start();
+    run.ChooseUsualSetup();
+    run.PressOK();
+    run.disks.erase = [](const std::string&, const std::string&) { return platform::DiskResult::Success(); };
+
+    run.RunToTheEnd();
+
+    EXPECT_THAT(run.world.AlertMessages(), IsEmpty());
+    EXPECT_TRUE(run.world.Loop().QuitCalled());
+    EXPECT_FALSE(run.Progress()->IsEnabled("TovakSettingOKButton"));
+}
+
+TEST(FirstSetupTest, ACopyThatFailsNamesTheBundleAndTheDestination) {
+    SetupRun run;
+    run.Start();
+    run.ChooseUsualSetup();
+    run.PressOK();
+    run.disks.erase = [&run](const std::string& name, const std::string& label) {
+        const auto result = run.world.Host().EraseToolDisk(name, label);
+        std::ofstream(run.ToolVolume() / "TovakAppMac.app") << "in the way";
+        return result;
+    };
+
+    run.RunToTheEnd();
+
+    const std::string destination = (run.ToolVolume() / "TovakAppMac.app").string();
+    EXPECT_THAT(run.world.AlertMessages(),
+                ElementsAre(FormatText(run.world.Text("IDS_ERR_FILE_COPY"), {run.Bundle(), destination})));
+    EXPECT_TRUE(run.world.Loop().QuitCalled());
+}
+
+// Another drive of the same model is on the bus too, with a tool volume of its own.
+TEST(FirstSetupTest, OnlyTheToolDiskOfThisDriveIsErased) {
+    SetupRun run;
+    run.Start();
+    run.world.AddDrive(sim::MakeOnePasswordDrive("TVK0200", testing_support::BlockOf("other"), AppWorld::kStart));
+    run.world.Loop().RunPending();
+    const fs::path otherTool = run.world.Host().VolumesFolder() / "TVK0200 TOVAK TOOL";
+    std::ofstream(otherTool / "kept") << "the other drive's";
+    run.ChooseUsualSetup();
+    run.PressOK();
+
+    run.RunToTheEnd();
+
+    ASSERT_EQ(run.disks.erased.size(), 1u);
+    EXPECT_EQ(run.disks.erased[0], g_BsdNameList.front() + " TOVAK TOOL");
+    EXPECT_TRUE(fs::exists(otherTool / "kept"));
+    EXPECT_TRUE(fs::exists(run.ToolVolume() / "TovakAppMac.app/bin/tovak"));
+    EXPECT_EQ(run.ProgressText(), run.world.Text("IDS_SETTING_COMPLETE"));
+}
+
+TEST(FirstSetupTest, ANameThatIsNotThisDrivesToolDiskIsNeverErased) {
+    SetupRun run;
+    run.Start();
+    run.ChooseUsualSetup();
+    run.PressOK();
+    run.Tick(5);
+    ASSERT_EQ(run.world.App().InitialSettingState, 4);
+    // The list names another disk of the drive by the time the format runs.
+    g_BsdNameList = {"sdb"};
+    run.world.Loop().RunPending();
+
+    EXPECT_THAT(run.disks.erased, IsEmpty());
+    ASSERT_EQ(run.world.AlertMessages().size(), 1u);
+    EXPECT_THAT(run.world.AlertMessages()[0], testing::StartsWith(run.world.Text("IDS_ERR_FORMAT")));
+    EXPECT_TRUE(run.world.Loop().QuitCalled());
+}
+
+}  // namespace

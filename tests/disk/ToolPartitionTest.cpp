@@ -1,0 +1,202 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "BuildConstants.h"
+#include "disk/ToolPartition.h"
+#include "platform/linux/PosixHostFiles.h"
+#include "platform/linux/ProcMountTable.h"
+#include "support/FakeDiskOperations.h"
+#include "support/TempDir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ElementsAre;
+using testing::IsEmpty;
+using testing::UnorderedElementsAre;
+using testing_support::FakeDiskOperations;
+
+TEST(FirstPartitionDeviceTest, AppendsOneOrP1AfterANameEndingInADigit) {
+    EXPECT_EQ(disk::FirstPartitionDevice("sdd"), "/dev/sdd1");
+    EXPECT_EQ(disk::FirstPartitionDevice("sdab"), "/dev/sdab1");
+    EXPECT_EQ(disk::FirstPartitionDevice("nvme0n1"), "/dev/nvme0n1p1");
+    EXPECT_EQ(disk::FirstPartitionDevice("mmcblk0"), "/dev/mmcblk0p1");
+}
+
+TEST(FormatDriveTest, ErasesTheToolAreasWholeDiskWithTheToolLabel) {
+    FakeDiskOperations disks;
+    EXPECT_TRUE(disk::FormatDrive("sdd", {"sdd", "sdd1"}, disks).Succeeded());
+    EXPECT_THAT(disks.Calls(), ElementsAre("erase sdd TOVAK TOOL"));
+}
+
+TEST(FormatDriveTest, RefusesEveryOtherNameWithoutTouchingIt) {
+    // The tool area's media of this drive, a partition of it, another drive's disk, the computer's disk, and
+    // a drive whose tool area has no disk.
+    const struct {
+        const char* name;
+        std::vector<std::string> toolAreaMedia;
+    } cases[] = {
+        {"sdd1", {"sdd", "sdd1"}},
+        {"sdg", {"sdd"}},
+        {"sda", {"sdd", "sdd1"}},
+        {"sdd", {}},
+        {"", {}},
+    };
+    for (const auto& [name, media] : cases) {
+        FakeDiskOperations disks;
+        const auto result = disk::FormatDrive(name, media, disks);
+        EXPECT_EQ(result.errorName, disk::kDiskErrorNotTheDrivesToolDisk) << name;
+        EXPECT_THAT(disks.Calls(), IsEmpty()) << name;
+    }
+}
+
+TEST(FormatDriveTest, PassesTheDiskServicesFailureOn) {
+    FakeDiskOperations disks;
+    disks.QueueResult(platform::DiskResult::Failure(platform::kDiskErrorTimedOut, "no answer"));
+    EXPECT_EQ(disk::FormatDrive("sdd", {"sdd"}, disks).errorName, platform::kDiskErrorTimedOut);
+}
+
+// A bundle in the test's folder, copied with the real file operations onto a "volume" folder that the
+// mounts file of the test says is mounted from a partition.
+class CopyToolFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        fs::create_directories(bundle / "bin");
+        fs::create_directories(bundle / "share/tovak");
+        Write(bundle / "bin/tovak", "program");
+        Write(bundle / "share/tovak/texts", "texts");
+        Write(bundle / build::kBundleMarker, "");
+    }
+
+    // A mounts-file field, with the kernel's escape for a blank.
+    static std::string Escaped(const fs::path& path) {
+        std::string field;
+        for (const char c : path.string()) {
+            field += c == ' ' ? std::string("\\040") : std::string(1, c);
+        }
+        return field;
+    }
+
+    static void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
+
+    static std::string Read(const fs::path& file) {
+        std::ifstream in(file);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    void Mount(const std::string& line) {
+        std::ofstream(folder / "mounts") << "/dev/vda1 / ext4 rw 0 0\n" << line << "\n";
+    }
+
+    platform::PosixHostFiles::Locations Locations() const {
+        platform::PosixHostFiles::Locations locations;
+        locations.bundle = bundle.string();
+        return locations;
+    }
+
+    std::vector<std::string> CopiedEntries(const fs::path& copy) const {
+        std::vector<std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(copy)) {
+            entries.push_back(fs::relative(entry.path(), copy).string() + (entry.is_directory() ? "/" : ""));
+        }
+        return entries;
+    }
+
+    testing_support::TempDir folder;
+    fs::path bundle = folder / "apps/tovak-1.0";
+    fs::path volume = folder / "media/owner/TOVAK TOOL";
+    platform::ProcMountTable mounts{folder / "mounts"};
+    platform::PosixHostFiles files{Locations()};
+};
+
+TEST_F(CopyToolFileTest, CopiesTheBundleAsTovakAppMacAppBelowTheMountPointAsTheTableGivesIt) {
+    fs::create_directories(volume);
+    Mount("/dev/sdd1 " + Escaped(volume) + " vfat rw 0 0");
+
+    const auto result = disk::CopyToolFile("sdd", mounts, files);
+
+    EXPECT_EQ(result.outcome, disk::CopyOutcome::kCopied);
+    EXPECT_EQ(result.source, bundle.string());
+    EXPECT_EQ(result.destination, (volume / "TovakAppMac.app").string());
+    EXPECT_EQ(Read(volume / "TovakAppMac.app/bin/tovak"), "program");
+    EXPECT_EQ(Read(volume / "TovakAppMac.app/share/tovak/texts"), "texts");
+}
+
+TEST_F(CopyToolFileTest, ANameEndingInADigitLooksForItsP1Partition) {
+    fs::create_directories(volume);
+    Mount("/dev/mmcblk0p1 " + Escaped(volume) + " vfat rw 0 0");
+    EXPECT_EQ(disk::CopyToolFile("mmcblk0", mounts, files).outcome, disk::CopyOutcome::kCopied);
+}
+
+TEST_F(CopyToolFileTest, AVolumeThatIsNotMountedCopiesNothing) {
+    fs::create_directories(volume);
+    // Only an exact match counts: partition 10, or the whole disk, is not partition 1.
+    for (const char* line : {"/dev/sdd10 /media/other vfat rw 0 0", "/dev/sdd /media/other vfat rw 0 0", ""}) {
+        Mount(line);
+        EXPECT_EQ(disk::CopyToolFile("sdd", mounts, files).outcome, disk::CopyOutcome::kNotMounted) << line;
+    }
+    fs::remove(folder / "mounts");
+    EXPECT_EQ(disk::CopyToolFile("sdd", mounts, files).outcome, disk::CopyOutcome::kNotMounted) << "no table";
+    EXPECT_TRUE(fs::is_empty(volume));
+}
+
+TEST_F(CopyToolFileTest, ABundleAlreadyOnTheVolumeIsNotOverwritten) {
+    fs::create_directories(volume / "TovakAppMac.app");
+    Write(volume / "TovakAppMac.app/kept", "kept");
+    Mount("/dev/sdd1 " + Escaped(volume) + " vfat rw 0 0");
+
+    const auto result = disk::CopyToolFile("sdd", mounts, files);
+
+    EXPECT_EQ(result.outcome, disk::CopyOutcome::kFailed);
+    EXPECT_EQ(result.destination, (volume / "TovakAppMac.app").string());
+    EXPECT_THAT(CopiedEntries(volume / "TovakAppMac.app"), ElementsAre("kept"));
+}
+
+TEST_F(CopyToolFileTest, ACopyThatCannotBeWrittenFails) {
+    // The "mount point" is a file: nothing can be made below it.
+    fs::create_directories(volume.parent_path());
+    Write(volume, "not a folder");
+    Mount("/dev/sdd1 " + Escaped(volume) + " vfat rw 0 0");
+    EXPECT_EQ(disk::CopyToolFile("sdd", mounts, files).outcome, disk::CopyOutcome::kFailed);
+}
+
+// What a FAT volume can hold: links inside the bundle become what they lead to, the rest stays behind.
+TEST_F(CopyToolFileTest, TheCopyTakesFoldersAndRegularFilesAndFollowsNoLinkOutOfTheBundle) {
+    fs::create_directories(folder / "outside");
+    Write(folder / "outside/secret", "not the application's");
+    fs::create_symlink("texts", bundle / "share/tovak/texts-link");
+    fs::create_directory_symlink("../share", bundle / "bin/share-link");
+    fs::create_symlink(folder / "outside/secret", bundle / "bin/out-file");
+    fs::create_directory_symlink(folder / "outside", bundle / "bin/out-folder");
+    fs::create_directory_symlink("..", bundle / "bin/loop");
+    fs::create_symlink("missing", bundle / "bin/dangling");
+    ASSERT_EQ(::mkfifo((bundle / "bin/pipe").c_str(), 0600), 0);
+    fs::create_directories(volume);
+    Mount("/dev/sdd1 " + Escaped(volume) + " vfat rw 0 0");
+
+    ASSERT_EQ(disk::CopyToolFile("sdd", mounts, files).outcome, disk::CopyOutcome::kCopied);
+
+    const fs::path copy = volume / "TovakAppMac.app";
+    EXPECT_THAT(CopiedEntries(copy),
+                UnorderedElementsAre("bin/",
+                                     "bin/tovak",
+                                     "bin/share-link/",
+                                     "bin/share-link/tovak/",
+                                     "bin/share-link/tovak/bundle-marker",
+                                     "bin/share-link/tovak/texts",
+                                     "bin/share-link/tovak/texts-link",
+                                     "share/",
+                                     "share/tovak/",
+                                     "share/tovak/bundle-marker",
+                                     "share/tovak/texts",
+                                     "share/tovak/texts-link"));
+    EXPECT_FALSE(fs::is_symlink(copy / "share/tovak/texts-link"));
+    EXPECT_EQ(Read(copy / "share/tovak/texts-link"), "texts");
+}
+
+}  // namespace
