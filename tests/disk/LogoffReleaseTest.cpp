@@ -89,6 +89,17 @@ INSTANTIATE_TEST_SUITE_P(Kinds,
                                                                                        : "LogicalVolume";
                          });
 
+// The kernel drops a mapping whose device has gone; the simulated host does the same.
+TEST_F(LogoffReleaseTest, AHolderGoesWithTheSecureAreaWhenTheDriveLocksOnItsOwn) {
+    world_.Host().AddHolder("sdc1", sim::HolderKind::kEncryptedContainer);
+    drive_.MutableState().securityState = tovak::kStateLockedFinalStage;
+    world_.Host().Refresh();
+
+    EXPECT_THAT(MountedFrom(), ElementsAre("/dev/sdb1", "/dev/sdd1"));
+    EXPECT_FALSE(std::filesystem::exists(world_.Host().BlockClassFolder() / "dm-0"));
+    EXPECT_FALSE(world_.Host().SetBusy("dm-0", true));
+}
+
 TEST_F(LogoffReleaseTest, ABusyHoldersFileSystemKeepsTheDriveUnlockedAndIsNamed) {
     world_.Host().AddHolder("sdc1", sim::HolderKind::kEncryptedContainer);
     ASSERT_TRUE(world_.Host().SetBusy("dm-0", true));
