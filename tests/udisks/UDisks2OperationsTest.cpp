@@ -277,6 +277,34 @@ INSTANTIATE_TEST_SUITE_P(EachStep,
                                          "PartitionTable.CreatePartitionAndFormat",
                                          "Filesystem.Mount"));
 
+// A format that the service never answers ends with its own time-out, and nothing is sent after it.
+TEST_F(EraseTest, AFormatThatIsNeverAnsweredFailsAfterTheFormatTimeOut) {
+    fake_.NeverAnswer(QStringLiteral("Block.Format"));
+    UDisks2Operations impatient(RunLoopUntil,
+                                [this] { return bus_.Connect(QStringLiteral("impatient")); },
+                                {std::chrono::milliseconds(20), std::chrono::milliseconds(5'000)});
+
+    const DiskResult result = impatient.EraseToolDisk("sdd", "TOVAK TOOL");
+
+    EXPECT_EQ(result.errorName, platform::kDiskErrorTimedOut);
+    EXPECT_THAT(result.errorMessage, HasSubstr("Block.Format"));
+    EXPECT_EQ(fake_.Calls().back().method, QStringLiteral("Block.Format"));
+}
+
+// The erase never reaches beyond the disk it names: the other disks and their volumes stay as they were.
+TEST_F(EraseTest, LeavesTheVolumesOfOtherDisksMounted) {
+    AddDataDisk(true);
+
+    const DiskResult result = operations_->EraseToolDisk("sdd", "TOVAK TOOL");
+
+    EXPECT_TRUE(result.Succeeded()) << result.errorName << ": " << result.errorMessage;
+    EXPECT_TRUE(fake_.IsMounted(sdb1_));
+    EXPECT_TRUE(fake_.IsMounted(sdb2_));
+    for (const auto& call : fake_.CallSummary()) {
+        EXPECT_THAT(call, testing::Not(HasSubstr("sdb"))) << call;
+    }
+}
+
 class ReleaseHolderTest : public UDisks2OperationsTest {
 protected:
     void SetUp() override {
