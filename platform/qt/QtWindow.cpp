@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTableView>
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace platform {
@@ -151,10 +152,14 @@ void QtWindow::SetText(std::string_view control, const std::string& text) {
     }
 }
 
+// A field may hold a password: the UTF-8 copy made on the way out is wiped before it is dropped.
 std::string QtWindow::Text(std::string_view control) const {
     QObject& found = FindObject(control);
     if (auto* field = qobject_cast<QLineEdit*>(&found)) {
-        return field->text().toStdString();
+        QByteArray utf8 = field->text().toUtf8();
+        std::string text(utf8.constData(), static_cast<std::size_t>(utf8.size()));
+        explicit_bzero(utf8.data(), static_cast<std::size_t>(utf8.size()));
+        return text;
     }
     return Find<QLabel>(control).text().toStdString();
 }
