@@ -48,13 +48,20 @@ std::string DescriptorsHex(const DeviceIdentity& identity) {
            "090212000101008032" + "090400000008065000";
 }
 
-// A root-hub-level USB device in umockdev's record format: its sysfs path, device node, udev properties
-// and the sysfs attributes that libusb reads.
+// The sysfs path of a device on `bus`: the bus's root itself, or a port of its root hub.
+std::string SysfsPath(std::size_t bus, const DeviceIdentity& identity) {
+    const std::string number = std::to_string(bus);
+    const std::string root = "/devices/usb" + number;
+    return identity.port == 0 ? root : root + "/" + number + "-" + std::to_string(identity.port);
+}
+
+// A USB device in umockdev's record format: its sysfs path, device node, udev properties and the sysfs
+// attributes that libusb reads.
 std::string DeviceRecord(std::size_t bus, const char* node, const DeviceIdentity& identity) {
     char busNumber[8];
     std::snprintf(busNumber, sizeof busNumber, "%03zu", bus);
     const std::string number = std::to_string(bus);
-    return "P: /devices/usb" + number + "\n" + "N: " + (node + std::strlen("/dev/")) + "\n" +
+    return "P: " + SysfsPath(bus, identity) + "\n" + "N: " + (node + std::strlen("/dev/")) + "\n" +
            "E: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n" + "E: DEVNAME=" + node + "\n" +
            "E: BUSNUM=" + busNumber + "\nE: DEVNUM=001\n" + "A: busnum=" + number + "\\n\n" +
            "A: devnum=1\\n\nA: speed=480\\n\nA: bConfigurationValue=1\\n\n" +
@@ -176,7 +183,7 @@ EmulatedDevice& EmulatedUsb::Add(const DeviceIdentity& identity) {
     char node[32];
     std::snprintf(node, sizeof node, "/dev/bus/usb/%03zu/001", bus);
     auto attached = std::make_unique<Attached>();
-    attached->sysfsPath = "/sys/devices/usb" + std::to_string(bus);
+    attached->sysfsPath = "/sys" + SysfsPath(bus, identity);
     attached->handler = umockdev_ioctl_base_new();
     g_signal_connect_after(
         attached->handler, "handle-ioctl", G_CALLBACK(&EmulatedDevice::HandleIoctl), &attached->device);

@@ -28,6 +28,8 @@ struct DeviceIdentity {
     std::uint16_t productId = 0;
     std::uint16_t releaseNumber = 0;
     std::uint8_t serialNumberIndex = 0;
+    // The root hub's port the device is plugged into; 0 puts the device itself at the root of its bus.
+    std::uint8_t port = 0;
 };
 
 // The control endpoint of one emulated device, as usbfs shows it: control URBs are submitted, completed at

@@ -235,6 +235,24 @@ TEST_F(LibusbBusTest, SerialNumberStringIsReadWithTheDescriptorIndex) {
     EXPECT_EQ(received[0].setup, (ControlSetup{0x80, 6, 0x0303, 0x0409, 128}));
 }
 
+// A record read that brings fewer bytes than the record fails: its rest is never taken for the drive's.
+TEST_F(LibusbBusTest, AShortRecordReadFailsWithItsOwnStatus) {
+    ASSERT_NO_FATAL_FAILURE(RegisterWithDrive());
+    drive_->SetResponder([](const ControlSetup&) { return std::vector<std::uint8_t>(20, 0x04); });
+
+    std::array<std::uint8_t, 36> buffer{};
+    EXPECT_EQ(XDEV07_GetDeviceStatus(device_, buffer.data(), 36, 0), platform::kStatusShortRead);
+    EXPECT_EQ(buffer[33], 0);
+}
+
+TEST_F(LibusbBusTest, TheOpenedDriveTellsWhereItHangsOnTheBus) {
+    drive_ = &usb_.Add({kVendorId, kProductId, 0x0110, 3, 4});
+    ASSERT_EQ(bus_.Register(kVendorId, kProductId, listener_), 0);
+    ASSERT_EQ(listener_.arrivals.size(), 1u);
+    ASSERT_NE(listener_.arrivals[0].device, nullptr);
+    EXPECT_EQ(listener_.arrivals[0].device->Location(), (platform::UsbLocation{1, "4"}));
+}
+
 TEST_F(LibusbBusTest, DriveThatGoesAwayFailsWithNoDeviceAndIsReportedRemoved) {
     ASSERT_NO_FATAL_FAILURE(RegisterWithDrive());
 
