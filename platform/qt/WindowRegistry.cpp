@@ -9,6 +9,7 @@
 #include "ui_PasswordChangeWindow.h"
 #include "ui_PasswordSettingsWindow.h"
 #include "ui_SelectTovakWindow.h"
+#include "ui_TovakSettingWindow.h"
 #include "ui_UnlockedWindow.h"
 #include "ui_UnlockingWindow.h"
 
@@ -23,6 +24,7 @@ const WindowRegistry& ApplicationWindows() {
         {"PasswordChangeWindow", &BuildDesignedWindow<Ui::PasswordChangeWindow, QDialog>},
         {"PasswordSettingsWindow", &BuildDesignedWindow<Ui::PasswordSettingsWindow, QDialog>},
         {"SelectTovakWindow", &BuildDesignedWindow<Ui::SelectTovakWindow, QDialog>},
+        {"TovakSettingWindow", &BuildDesignedWindow<Ui::TovakSettingWindow, QDialog>},
         {"UnlockedWindow", &BuildDesignedWindow<Ui::UnlockedWindow, QDialog>},
         {"UnlockingWindow", &BuildDesignedWindow<Ui::UnlockingWindow, QDialog>},
     };
