@@ -22,17 +22,25 @@ void AppDelegate::Logout() {
     if (status == platform::kStatusSuccess) {
         return;
     }
+    // Whether the drive is still unlocked is read from the drive, so that the notice tells the truth.
     tovak::DeviceStatusRecord record;
     const auto readStatus =
         XDEV07_GetDeviceStatus(Devices.CurrentUsbIntf.get(), record.bytes.data(), record.kLength, 0);
     if (readStatus != platform::kStatusSuccess) {
-        ErrorMessageBox(readStatus);
+        noticeAddendum_.clear();
+        ErrorMessageBox(status);
         return;
     }
-    // A drive that locked on its own meanwhile (its idle period ran out, or its key was erased) is where the
-    // owner wanted it; one that is still unlocked must be reported.
-    if (record.SecurityState() == tovak::kStateUnlocked) {
+    // A drive that locked all the same, or on its own meanwhile (its idle period ran out, or its key was
+    // erased), is where the owner wanted it.
+    if (record.SecurityState() != tovak::kStateUnlocked) {
+        return;
+    }
+    // Only a refusal leaves sense data about this request.
+    if (status == platform::kStatusStall) {
         ShowCommandFailure(record);
+    } else {
+        ShowNotice(Text("IDS_COMMAND_FAIL"));
     }
 }
 

@@ -280,6 +280,20 @@ TEST(EraseKeyTest, ADriveThatIsNotUnlockedIsRefusedWithNothingSent) {
     }
 }
 
+TEST(EraseKeyTest, ADriveUnpluggedMidEraseIsReportedAsGone) {
+    for (const std::uint64_t leaveAt : {1u, 2u, 3u}) {
+        SCOPED_TRACE(leaveAt);
+        ClearFlow flow;
+        auto& drive = flow.OpenUnlocked();
+        drive.LeaveBusAtRequest(drive.RequestCount() + leaveAt);
+        flow.ConfirmAndPress("EraseEncryptionKeyButton");
+
+        EXPECT_EQ(flow.world.AlertMessages().back(), flow.world.Text("IDS_ERR_NOT_FOUND_TOVAK"));
+        EXPECT_EQ(flow.world.AlertMessages().size(), 2u);
+        EXPECT_EQ(flow.Requests(drive).size(), leaveAt);
+    }
+}
+
 TEST(EraseKeyTest, ARefusedPeriodIsShownAndNothingIsLoggedOff) {
     ClearFlow flow;
     auto& drive = flow.OpenUnlocked();

@@ -183,6 +183,25 @@ TEST_F(LogoutTest, ADriveThatLockedItselfMeanwhileIsNotReportedAsUnlocked) {
     EXPECT_TRUE(world.Loop().QuitCalled());
 }
 
+// A logout that runs out of time may have taken effect: the drive's state decides what the notice says.
+TEST_F(LogoutTest, ALogoutThatRunsOutOfTimeIsReportedAsTheDrivesStateShows) {
+    auto& drive = StartUnlocked({"sdc1"}, "UnlockingWindow");
+    drive.FailNextCommand(0xB4, {platform::kStatusTimeout, std::nullopt});
+    Window("UnlockingWindow").Click("UnlockingLogOff");
+    EXPECT_THAT(world.AlertMessages(),
+                ElementsAre(world.Text("IDS_COMMAND_FAIL") + "\n\n" + world.Text("IDS_ERR_LOGOFF_STILL_UNLOCKED")));
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kAreaTableRead, kLogoutRequest, kStatusRead));
+}
+
+TEST_F(LogoutTest, ALogoutThatRunsOutOfTimeOnADriveThatGivesNoStatusClaimsNothing) {
+    auto& drive = StartUnlocked({"sdc1"}, "UnlockingWindow");
+    drive.FailNextCommand(0xB4, {platform::kStatusTimeout, std::nullopt});
+    drive.FailNextCommand(0xC0, {platform::kStatusTimeout, std::nullopt});
+    Window("UnlockingWindow").Click("UnlockingLogOff");
+    // Its state could not be read: the notice asks the owner to look, and says nothing of the state.
+    EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_DRIVE_TIMEOUT")));
+}
+
 TEST_F(LogoutTest, ADriveUnpluggedAtTheLogOffIsReportedAsGoneNotAsUnlocked) {
     auto& drive = StartUnlocked({"sdc1"}, "UnlockingWindow");
     drive.LeaveBusAtRequest(drive.RequestCount() + 2);

@@ -20,11 +20,12 @@ namespace settings_flow {
 using testing_support::AppWorld;
 using testing_support::BlockOf;
 
+using testing_support::kAreaTableRead;
+using testing_support::kLogoutRequest;
+using testing_support::kStatusRead;
+
 // The requests of the flows, as AppWorld::Requests writes them.
-inline constexpr const char* kStatusRead = "C0 C0 0000 0000 0024";
 inline constexpr const char* kSpinUpPoll = "C0 C0 0001 0000 0024";
-inline constexpr const char* kAreaTableRead = "C0 C2 0000 0000 0100";
-inline constexpr const char* kLogoutRequest = "40 B4 0000 0000 0000";
 inline constexpr const char* kIdleLockOff = "40 BD 0000 0000 0000";
 inline constexpr const char* kEraseOff = "40 BC 0000 0000 0000";
 inline constexpr const char* kHintCleared = "40 B7 0001 0FFF 0001 data=01";
