@@ -1,0 +1,92 @@
+// Every copy of a typed password that the program makes on the heap is wiped before it is given back. This
+// test binary replaces the global operator delete to look into each block as it is freed.
+
+#include <gtest/gtest.h>
+#include <malloc.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string_view>
+
+#include "support/AppFixture.h"
+
+namespace {
+
+// What the freed blocks are searched for while the search is armed, and how often it was found.
+bool gArmed = false;
+std::string_view gNeedle;
+int gFreedCopies = 0;
+
+void InspectFreedBlock(void* block) {
+    if (!gArmed || block == nullptr) {
+        return;
+    }
+    const std::size_t size = malloc_usable_size(block);
+    const std::string_view bytes(static_cast<const char*>(block), size);
+    if (bytes.find(gNeedle) != std::string_view::npos) {
+        ++gFreedCopies;
+    }
+}
+
+}  // namespace
+
+void operator delete(void* block) noexcept {
+    InspectFreedBlock(block);
+    std::free(block);
+}
+void operator delete(void* block, std::size_t /*size*/) noexcept {
+    InspectFreedBlock(block);
+    std::free(block);
+}
+void operator delete[](void* block) noexcept {
+    InspectFreedBlock(block);
+    std::free(block);
+}
+void operator delete[](void* block, std::size_t /*size*/) noexcept {
+    InspectFreedBlock(block);
+    std::free(block);
+}
+
+namespace {
+
+using testing_support::AppWorld;
+using testing_support::BlockOf;
+
+// Long enough to live on the heap in any string.
+constexpr std::string_view kPassword = "a long pass phrase of 32 chars!!";
+
+class PasswordCopiesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        world.AddDrive(sim::MakeOnePasswordDrive("TVK0001", BlockOf(std::string(kPassword)), AppWorld::kStart));
+        world.App().showRealWindows = true;
+        world.App().ApplicationDidFinishLaunching();
+        gNeedle = kPassword;
+        gFreedCopies = 0;
+    }
+    void TearDown() override { gArmed = false; }
+    platform::HeadlessWindow& Window() { return *world.Toolkit().FindWindow("AuthenticateWindow"); }
+
+    AppWorld world;
+};
+
+TEST_F(PasswordCopiesTest, CheckingEachKeystrokeLeavesNoCopyBehind) {
+    const std::string typed(kPassword);  // the owner's own keystrokes, not a copy of the program's
+    gArmed = true;
+    Window().TypeText("AuthenticateTextField", typed);
+    gArmed = false;
+    EXPECT_TRUE(Window().IsEnabled("AuthenticateSubmit"));
+    EXPECT_EQ(gFreedCopies, 0);
+}
+
+TEST_F(PasswordCopiesTest, SubmittingLeavesNoCopyBehind) {
+    Window().TypeText("AuthenticateTextField", std::string(kPassword));
+    gArmed = true;
+    Window().Click("AuthenticateSubmit");
+    gArmed = false;
+    ASSERT_TRUE(world.Toolkit().FindWindow("UnlockedWindow")->IsVisible());
+    EXPECT_EQ(gFreedCopies, 0);
+}
+
+}  // namespace
