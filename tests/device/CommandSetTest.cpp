@@ -5,6 +5,7 @@
 
 #include "BuildConstants.h"
 #include "device/TOVAKctrl.h"
+#include "device/UsbDiscovery.h"
 #include "platform/headless/VirtualClock.h"
 #include "sim/SimDrive.h"
 
@@ -16,7 +17,8 @@ using platform::ControlSetup;
 // the time limit each request was given.
 class DirectHandle : public platform::UsbDevice {
 public:
-    explicit DirectHandle(sim::SimDrive& drive) : drive_(drive) {}
+    explicit DirectHandle(sim::SimDrive& drive, std::uint8_t serialIndex = sim::SimDrive::kSerialStringIndex)
+        : drive_(drive), serialIndex_(serialIndex) {}
     platform::ControlResult ControlRequest(const ControlSetup& setup,
                                            std::uint8_t* data,
                                            platform::RequestTimeout timeout) override {
@@ -24,12 +26,29 @@ public:
         return drive_.Transfer(setup, data);
     }
     platform::UsbLocation Location() const override { return {}; }
-    std::uint8_t SerialNumberStringIndex() const override { return sim::SimDrive::kSerialStringIndex; }
+    std::uint8_t SerialNumberStringIndex() const override { return serialIndex_; }
 
     std::vector<platform::RequestTimeout> timeouts;
 
 private:
     sim::SimDrive& drive_;
+    std::uint8_t serialIndex_;
+};
+
+// An arrival that opens one handle.
+class DirectArrival : public platform::UsbArrival {
+public:
+    explicit DirectArrival(platform::UsbDeviceHandle handle) : handle_(std::move(handle)) {}
+    std::uint16_t VendorId() const override { return build::kVendorId; }
+    std::uint16_t ProductId() const override { return build::kProductId; }
+    std::uint16_t ReleaseNumber() const override { return 0x0100; }
+    platform::UsbDeviceHandle Open(platform::OpenFailure& failure) override {
+        failure = platform::OpenFailure::kNone;
+        return handle_;
+    }
+
+private:
+    platform::UsbDeviceHandle handle_;
 };
 
 constexpr platform::RequestTimeout kRead = tovak::kReadTimeout;
@@ -316,6 +335,21 @@ TEST(CommandSet, TheSerialNumberReadTellsHowManyBytesCame) {
     drive.PowerOff();
     EXPECT_EQ(USB_GetSerialNumberString(&handle, 3, gReadBuffer, 128, &received), platform::kStatusNoDevice);
     EXPECT_EQ(received, 0);
+}
+
+// Discovery asks for the string that the device's descriptor names as its serial number, whichever it is.
+TEST(CommandSet, TheSerialNumberIsReadFromTheDevicesOwnStringIndex) {
+    for (const std::uint8_t index : {std::uint8_t{3}, std::uint8_t{0x2C}}) {
+        platform::VirtualClock clock(1767225600);
+        sim::SimDrive drive(sim::MakeBlankDrive("TVK0001"), clock);
+        DirectArrival arrival(std::make_shared<DirectHandle>(drive, index));
+        DeviceTable table;
+        UsbDeviceAdded(table, arrival);
+
+        ASSERT_EQ(drive.RequestLog().size(), 1u);
+        EXPECT_EQ(drive.RequestLog()[0].setup,
+                  (ControlSetup{0x80, 6, static_cast<std::uint16_t>(0x0300 | index), 0x0409, 128}));
+    }
 }
 
 TEST(CommandSet, NoCurrentDriveIsADriveThatHasGone) {
