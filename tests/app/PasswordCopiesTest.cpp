@@ -1,5 +1,5 @@
 // Every copy of a typed password that the program makes on the heap is wiped before it is given back. This
-// test binary replaces the global operator delete to look into each block as it is freed.
+// test binary replaces the global operators new and delete to look into each block as it is freed.
 
 #include <gtest/gtest.h>
 #include <malloc.h>
@@ -29,7 +29,22 @@ void InspectFreedBlock(void* block) {
     }
 }
 
+void* Allocate(std::size_t size) {
+    if (void* block = std::malloc(size == 0 ? 1 : size)) {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+
 }  // namespace
+
+// New is replaced as well, so that every block freed here was taken with malloc (a sanitizer checks the pairs).
+void* operator new(std::size_t size) {
+    return Allocate(size);
+}
+void* operator new[](std::size_t size) {
+    return Allocate(size);
+}
 
 void operator delete(void* block) noexcept {
     InspectFreedBlock(block);
