@@ -127,9 +127,10 @@ bool AppDelegate::TovakInitializeSettings() {
     if (!SendPeriodsFromWindow()) {
         return false;
     }
-    // The passwords are on the drive now; nothing in this run needs their texts again.
+    // The passwords and the key are on the drive now; nothing in this run needs their texts again.
     PasswordSettingsParameters.strNew1stPassword = tovak::Secret();
     PasswordSettingsParameters.strNew2ndPassword = tovak::Secret();
+    StrEncryptionKey = tovak::Secret();
     return true;
 }
 

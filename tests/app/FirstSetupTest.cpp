@@ -146,6 +146,8 @@ public:
         auto& table = world.App().Plan.AreaInfos;
         std::uint64_t start = 0;
         bool secure = false;
+        // The area settings dialog clears each entry before it fills it in.
+        std::memset(table.Entries(), 0, table.bytes.size() - tovak::AreaInfosRecord::kHeaderLength);
         for (std::size_t i = 0; i < areas.size(); ++i) {
             auto entry = table.Entry(i);
             entry.SetAreaType(areas[i].secure ? tovak::AreaEntryView::kTypeSecure : tovak::AreaEntryView::kTypeNormal);
@@ -280,6 +282,33 @@ TEST(FirstSetupTest, SendsTheAreasWithTheToolAreaTheKeyThePasswordsAndThePeriods
     EXPECT_EQ(app.Plan.AreaInfos.AreaCount(), 2);
     EXPECT_TRUE(app.PasswordSettingsParameters.strNew1stPassword.Empty());
     EXPECT_TRUE(app.PasswordSettingsParameters.strNew2ndPassword.Empty());
+}
+
+TEST(FirstSetupTest, ATypedKeyIsGoneFromTheApplicationOnceSent) {
+    SetupRun run;
+    run.Start();
+    run.ChooseUsualSetup();
+    run.ChooseKey("00112233");
+    run.PressOK();
+    EXPECT_EQ(run.world.App().InitialSettingState, 1);
+    EXPECT_TRUE(run.world.App().StrEncryptionKey.Empty());
+}
+
+// The drive leaves the bus at each request of the commit: one notice that it is not found, nothing more.
+TEST(FirstSetupTest, ADriveUnpluggedDuringTheCommitIsNotFound) {
+    for (std::uint64_t leaving = 1; leaving <= 7; ++leaving) {
+        SetupRun run;
+        auto& drive = run.Start();
+        run.ChooseUsualSetup();
+        drive.LeaveBusAtRequest(drive.RequestCount() + leaving);
+
+        run.PressOK();
+
+        EXPECT_THAT(run.world.AlertMessages(), Contains(run.world.Text("IDS_ERR_NOT_FOUND_TOVAK"))) << leaving;
+        EXPECT_EQ(run.world.AlertMessages().size(), 1u) << leaving;
+        EXPECT_EQ(AppWorld::Requests(drive).size(), leaving) << leaving;
+        EXPECT_EQ(run.world.App().InitialSettingState, 0) << leaving;
+    }
 }
 
 TEST(FirstSetupTest, OneNormalAreaSendsItsAreasAndThePeriodsOnly) {
