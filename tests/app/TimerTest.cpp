@@ -39,6 +39,29 @@ protected:
     AppWorld world;
 };
 
+// The computer's clock in the main settings window is its local time, "yyyy/MM/dd HH:mm:ss".
+TEST(ComputerClock, IsShownInLocalTime) {
+    const struct {
+        int utcOffset;
+        const char* shown;
+    } cases[] = {
+        {9 * 3600, "2026/03/05 18:07:46"},
+        {-5 * 3600, "2026/03/05 04:07:46"},
+        {-10 * 3600, "2026/03/04 23:07:46"},
+    };
+    for (const auto& c : cases) {
+        AppWorld world;
+        world.Clock().SetUtcOffset(c.utcOffset);
+        world.AddDrive(sim::MakeBlankDrive("TVK0001"));
+        world.App().showRealWindows = true;
+        world.App().ApplicationDidFinishLaunching();
+        world.Loop().AdvanceSeconds(1);
+        const auto* window = world.Toolkit().FindWindow("MainSettingsWindow");
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(window->Text("PCTimeText"), c.shown) << c.utcOffset;
+    }
+}
+
 TEST_F(TimerTest, TheDriveClockIsShownInLocalTimeAcrossAYearBoundary) {
     const struct {
         int utcOffset;
