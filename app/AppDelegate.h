@@ -333,9 +333,11 @@ private:
 
     // The change and the destructive buttons (SettingsChange.cpp, ClearAll.cpp).
     bool SendChangedPasswords();
-    // Sends one password-setting block of a change; a refusal is shown, with the message key for a wrong
-    // current password.
-    bool SendPasswordForm(const tovak::PasswordSettingBlock& block,
+    // Builds and sends one password-setting block of a change, its digests those of `passwords` in order;
+    // a failure is shown, a wrong current password with `refusedMessageKey`.
+    bool SendPasswordForm(std::uint8_t authFlags,
+                          std::uint8_t trials,
+                          std::initializer_list<const tovak::Secret*> passwords,
                           std::uint16_t length,
                           std::string_view refusedMessageKey);
     void ShowPasswordFormRefusal(std::string_view wrongPasswordMessageKey);

@@ -56,7 +56,11 @@ void AppDelegate::MainSettingsClearAllAction() {
             XDEV07_TOVAK_WriteHintData(Devices.CurrentUsbIntf.get(), tovak::kHintFlagsOffset, &hint, 1, 1))) {
         return;
     }
-    if (XDEV07_ResetAreaInfos(Devices.CurrentUsbIntf.get(), 1, 1) != platform::kStatusSuccess && !ResetAfterRefusal()) {
+    const auto reset = XDEV07_ResetAreaInfos(Devices.CurrentUsbIntf.get(), 1, 1);
+    // Only a refusal leaves its reason in the drive's sense data; a request that failed on its way (the drive
+    // gone, no answer in time) is reported as such.
+    const bool cleared = reset == platform::kStatusStall ? ResetAfterRefusal() : RequestSucceeded(reset);
+    if (!cleared) {
         return;
     }
     TerminateApplication();

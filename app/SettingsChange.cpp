@@ -51,13 +51,16 @@ struct WipedPasswordBlock {
 };
 
 // Fills the block's digest fields, from field 1 on, with the password blocks of `passwords`. False when a
-// text has no password block; the password change dialog accepts none such, and no block is sent for it.
+// text has no password block, which the password change dialog does not let through.
 bool FillDigests(tovak::PasswordSettingBlock& block, std::initializer_list<const tovak::Secret*> passwords) {
     std::array<std::uint8_t, tovak::kPasswordBlockLength> digest{};
     int number = 1;
     bool filled = true;
     for (const auto* password : passwords) {
-        filled = filled && SetPasswordData(password->Text(), digest.data());
+        if (!SetPasswordData(password->Text(), digest.data())) {
+            filled = false;
+            break;
+        }
         block.SetDigest(number++, digest.data());
     }
     tovak::SecureWipe(digest.data(), digest.size());
@@ -76,36 +79,54 @@ bool AppDelegate::TovakChangeSettings() {
 }
 
 bool AppDelegate::SendChangedPasswords() {
-    const auto& passwords = PasswordSettingsParameters;
-    WipedPasswordBlock form;
-    if (!passwords.Use1stAnd2ndPassword) {
-        form.block.SetAuthFlags(kChangeOnePassword);
-        return FillDigests(form.block, {&passwords.strNew1stPassword, &passwords.strCurrent1stPassword}) &&
-               SendPasswordForm(form.block, form.block.kShortLength, "IDS_ERR_CURRENT_1ST_PASSWORD_INVALID");
+    const auto& p = PasswordSettingsParameters;
+    constexpr auto kShort = tovak::PasswordSettingBlock::kShortLength;
+    constexpr auto kLong = tovak::PasswordSettingBlock::kLongLength;
+    if (!p.Use1stAnd2ndPassword) {
+        return SendPasswordForm(kChangeOnePassword,
+                                0,
+                                {&p.strNew1stPassword, &p.strCurrent1stPassword},
+                                kShort,
+                                "IDS_ERR_CURRENT_1ST_PASSWORD_INVALID");
     }
-    form.block.SetAuthFlags(kChangeOnePassword);
-    form.block.SetTrialCount(static_cast<std::uint8_t>(passwords.NumberOfTrials & 0xFF));
-    if (!FillDigests(form.block, {&passwords.strNew2ndPassword, &passwords.strCurrent2ndPassword}) ||
-        !SendPasswordForm(form.block, form.block.kShortLength, "IDS_ERR_CURRENT_2ND_PASSWORD_INVALID")) {
-        return false;
-    }
-    WipedPasswordBlock both;
-    both.block.SetAuthFlags(kChangeFirstOfTwoPasswords);
-    // A refusal now leaves the new second password and its trials in force, and the message says so.
-    return FillDigests(
-               both.block,
-               {&passwords.strNew1stPassword, &passwords.strCurrent1stPassword, &passwords.strNew2ndPassword}) &&
-           SendPasswordForm(both.block, both.block.kLongLength, "IDS_ERR_CURRENT_1ST_PASSWORD_INVALID_2ND_SET");
+    const auto trials = static_cast<std::uint8_t>(p.NumberOfTrials & 0xFF);
+    return SendPasswordForm(kChangeOnePassword,
+                            trials,
+                            {&p.strNew2ndPassword, &p.strCurrent2ndPassword},
+                            kShort,
+                            "IDS_ERR_CURRENT_2ND_PASSWORD_INVALID") &&
+           // A refusal now leaves the new second password and its trials in force, and the message says so.
+           SendPasswordForm(kChangeFirstOfTwoPasswords,
+                            0,
+                            {&p.strNew1stPassword, &p.strCurrent1stPassword, &p.strNew2ndPassword},
+                            kLong,
+                            "IDS_ERR_CURRENT_1ST_PASSWORD_INVALID_2ND_SET");
 }
 
-bool AppDelegate::SendPasswordForm(const tovak::PasswordSettingBlock& block,
+bool AppDelegate::SendPasswordForm(std::uint8_t authFlags,
+                                   std::uint8_t trials,
+                                   std::initializer_list<const tovak::Secret*> passwords,
                                    std::uint16_t length,
                                    std::string_view refusedMessageKey) {
-    const auto status = XDEV07_SetAuthInfo(Devices.CurrentUsbIntf.get(), length, block.bytes.data(), 0, 0);
+    WipedPasswordBlock form;
+    form.block.SetAuthFlags(authFlags);
+    form.block.SetTrialCount(trials);
+    if (!FillDigests(form.block, passwords)) {
+        // A digest left zero would set a password that nobody can type.
+        ShowNotice(Text("IDS_ERR_PASSWORD_UNUSABLE"));
+        return false;
+    }
+    const auto status = XDEV07_SetAuthInfo(Devices.CurrentUsbIntf.get(), length, form.block.bytes.data(), 0, 0);
     if (status == platform::kStatusSuccess) {
         return true;
     }
-    ShowPasswordFormRefusal(refusedMessageKey);
+    // Only a refusal leaves its reason in the drive's sense data; a request that failed on its way (the drive
+    // gone, no answer in time) is reported as such.
+    if (status == platform::kStatusStall) {
+        ShowPasswordFormRefusal(refusedMessageKey);
+    } else {
+        ErrorMessageBox(status);
+    }
     return false;
 }
 

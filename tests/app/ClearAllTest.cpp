@@ -168,6 +168,17 @@ TEST(ClearAllTest, AResetRefusedOtherwiseIsACommandFailure) {
     }
 }
 
+TEST(ClearAllTest, AResetThatRunsOutOfTimeAsksTheOwnerToCheckTheDrive) {
+    ClearFlow flow;
+    auto& drive = flow.OpenUnlocked();
+    drive.FailNextCommand(0xC5, {platform::kStatusTimeout, std::nullopt});
+    flow.ConfirmAndPress("MainSettingsClearAllButton");
+
+    EXPECT_EQ(flow.world.AlertMessages().back(), flow.world.Text("IDS_ERR_DRIVE_TIMEOUT"));
+    EXPECT_EQ(flow.Requests(drive).back(), kAreaReset);
+    flow.ExpectStillOpen();
+}
+
 // The logout, the encryption clear or the second reset failing: the notice, and nothing after it.
 TEST(ClearAllTest, AFailedStepOfTheRecoveryStopsIt) {
     for (const std::uint64_t failing : {8u, 9u, 10u}) {

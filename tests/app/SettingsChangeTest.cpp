@@ -216,6 +216,33 @@ TEST(SettingsChangeTest, AFailedPeriodRequestIsShownAndKeepsThePasswordChange) {
     }
 }
 
+// A request that ran out of time may have taken effect: no sense data is taken for its reason.
+TEST(SettingsChangeTest, APasswordFormThatRunsOutOfTimeAsksTheOwnerToCheckTheDrive) {
+    ChangeFlow flow;
+    auto& drive = flow.OpenOnePasswordDrive();
+    drive.FailNextCommand(0xB1, {platform::kStatusTimeout, std::nullopt});
+    flow.ChangePasswords({"old1", "new1", "", "", ""});
+    flow.PressOK();
+
+    EXPECT_THAT(flow.world.AlertMessages(), ElementsAre(flow.world.Text("IDS_ERR_DRIVE_TIMEOUT")));
+    EXPECT_EQ(flow.Requests(drive).size(), 1u);
+    flow.ExpectStillOpen();
+}
+
+// The dialog lets no such text through; were one held all the same, no block with an empty digest is sent.
+TEST(SettingsChangeTest, APasswordWithoutAPasswordBlockIsNeverSent) {
+    ChangeFlow flow;
+    auto& drive = flow.OpenOnePasswordDrive();
+    flow.ChangePasswords({"old1", "new1", "", "", ""});
+    std::string tooLong(33, 'x');
+    flow.world.App().PasswordSettingsParameters.strNew1stPassword = tovak::Secret::TakeText(tooLong);
+    flow.PressOK();
+
+    EXPECT_THAT(flow.world.AlertMessages(), ElementsAre(flow.world.Text("IDS_ERR_PASSWORD_UNUSABLE")));
+    EXPECT_THAT(flow.Requests(drive), IsEmpty());
+    flow.ExpectStillOpen();
+}
+
 // The drive leaves the bus at the password form, at its status read or at a period: the owner is told that
 // it has gone, and nothing more is sent.
 TEST(SettingsChangeTest, ADriveUnpluggedMidChangeIsReportedAsGone) {
