@@ -106,6 +106,14 @@ void AppDelegate::HandleRefusedPassword() {
         ErrorMessageBox(readStatus);
         return;
     }
+    // A drive that lost its key with the last trial may still call the try a wrong password: it is lost all the
+    // same, and no further try can help.
+    if (record.SecurityState() == tovak::kStateFullLock) {
+        ShowNotice(Text("IDS_ERR_TOVAK_DRIVE_LOST"));
+        AuthenticateWindow->Close();
+        TerminateApplication();
+        return;
+    }
     if (record.AuthenticationFailed()) {
         // A wrong second password costs one of the drive's limited trials: the owner is told so.
         const bool secondPassword = AuthenticateWindow->Text(kMessage) == Text("IDS_ENTER_2ND_PASSWORD");
@@ -113,12 +121,6 @@ void AppDelegate::HandleRefusedPassword() {
         platform_.clock.SleepSeconds(1);
         // The text stays for a look at it; the next keystroke replaces it.
         AuthenticateWindow->SelectAllText(kTextField);
-        return;
-    }
-    if (record.SecurityState() == tovak::kStateFullLock) {
-        ShowNotice(Text("IDS_ERR_TOVAK_DRIVE_LOST"));
-        AuthenticateWindow->Close();
-        TerminateApplication();
         return;
     }
     // Any other refusal is shown with its sense data, so that no failure passes silently; the owner may

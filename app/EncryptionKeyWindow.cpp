@@ -36,9 +36,11 @@ void AppDelegate::MainSettingsEncryptionKeyAction() {
 void AppDelegate::UpdateEncryptionKeyWindow() {
     const tovak::Secret key = TakeSecretText(*EncryptionKeyWindow, outlets::EncryptionKeyText);
     const std::size_t digits = key.Size();
+    // A key of zeros is no key: the drive refuses it.
+    const bool allZero = key.Text().find_first_not_of('0') == std::string_view::npos;
     EncryptionKeyWindow->SetEnabled(
         outlets::EncryptionKeyOKButton,
-        digits >= 1 && digits <= kMaxKeyDigits && digits % 2 == 0 && NumericCheck(key.Text(), true));
+        digits >= 1 && digits <= kMaxKeyDigits && digits % 2 == 0 && NumericCheck(key.Text(), true) && !allZero);
 }
 
 void AppDelegate::EncryptionKeyOKAction() {

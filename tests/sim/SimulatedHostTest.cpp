@@ -13,6 +13,7 @@
 #include "platform/linux/ProcMountTable.h"
 #include "platform/linux/SysfsRegistry.h"
 #include "sim/DriveTestSupport.h"
+#include "sim/Hex.h"
 #include "sim/SimBus.h"
 #include "sim/SimStore.h"
 #include "sim/SimulatedHost.h"
@@ -46,7 +47,7 @@ protected:
 
     std::vector<std::string> Scan(const std::string& serial, std::uint8_t diskNumber = 0) {
         const platform::SysfsRegistry registry(Host().SysfsRoot());
-        GetBsdNameList(registry, build::kVendorId, build::kProductId, serial, diskNumber);
+        GetBsdNameList(registry, build::kVendorId, build::kProductId, serial, {}, diskNumber);
         return g_BsdNameList;
     }
 
@@ -325,6 +326,34 @@ TEST_F(SimulatedHostTest, ABusyVolumeIsFreedAgainAndOnlyMountedVolumesCanBeBusy)
     ASSERT_TRUE(Host().SetBusy("sdb1", false));
     EXPECT_TRUE(Host().Unmount("sdb1").Succeeded());
     EXPECT_THAT(Mounts(), IsEmpty());
+}
+
+// The host's record of a drive's volumes lies in DIR and may be edited: a label that names a folder elsewhere
+// is not taken, and nothing outside DIR is created or removed, when the volumes appear or when a new layout
+// sweeps the old ones away.
+TEST_F(SimulatedHostTest, AVolumeLabelNeverLeadsOutOfTheFolder) {
+    auto& drive = bus.Attach(sim::MakeBlankDrive("A"));
+    const std::string layout = sim::ToHex(drive.State().areas[0]);
+    fs::create_directories(store.Directory() / "host");
+    for (const char* label : {"/../../../V", "..", "x\\..", "DISK:1"}) {
+        SCOPED_TRACE(label);
+        std::ofstream(store.Directory() / "host" / "A.volumes") << "layout " << layout << "\nvolume 1 " << label << "\n";
+        testing::internal::CaptureStderr();
+        host.reset();
+        Host();
+        EXPECT_THAT(testing::internal::GetCapturedStderr(), HasSubstr("A.volumes"));
+        EXPECT_THAT(Mounts(), ElementsAre(Mounted("sdb1", "A DISK1"))) << "the record is taken as delivered";
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1) << "nothing beside DIR";
+    }
+}
+
+TEST_F(SimulatedHostTest, ASerialNumberThatIsNoFileNameNamesNoFileOfTheHost) {
+    bus.Attach(sim::MakeBlankDrive("../../../outside"));
+    const auto mounts = Mounts();
+    ASSERT_EQ(mounts.size(), 1u);
+    EXPECT_EQ(fs::path(mounts[0].mountPoint).parent_path(), Host().VolumesFolder());
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path()), {}), 1) << "nothing beside DIR";
+    EXPECT_EQ(std::distance(fs::directory_iterator(store.Directory() / "host"), {}), 1);
 }
 
 }  // namespace
