@@ -688,4 +688,71 @@ TEST(FirstSetupTest, ANameThatIsNotThisDrivesToolDiskIsNeverErased) {
     EXPECT_TRUE(run.world.Loop().QuitCalled());
 }
 
+// The whole first setup as the owner goes through it, in the windows and dialogs, and the next start.
+TEST(FirstSetupTest, ThroughTheWindowsFromABlankDriveToUnlockingWithTheNewPasswords) {
+    SetupRun run;
+    auto& drive = run.Start();
+    auto& toolkit = run.world.Toolkit();
+    auto& window = run.Main();
+    toolkit.OnModalRun("AreaSettingsWindow", [](platform::HeadlessWindow& dialog) {
+        dialog.TypeText("Disk1CapacityText", "100");
+        dialog.TypeText("Disk2CapacityText", "50");
+        dialog.Click("Disk2SecureCheckBox");
+        dialog.Click("AreaSettingsOKButton");
+    });
+    window.Click("AreaSettingsButton");
+    toolkit.OnModalRun("PasswordSettingsWindow", [](platform::HeadlessWindow& dialog) {
+        dialog.PickRadioTag("PS_1stOnlyOr1stAnd2ndRadioButton", 1);
+        dialog.TypeText("PS_1stPasswordText", "first pw");
+        dialog.TypeText("PS_Again1stPasswordText", "first pw");
+        dialog.TypeText("PS_2ndPasswordText", "second pw");
+        dialog.TypeText("PS_Again2ndPasswordText", "second pw");
+        dialog.TypeText("PS_2ndPasswordNumberOfTrials", "5");
+        dialog.Click("PS_OKButton");
+    });
+    window.Click("PasswordSettingsButton");
+    window.PickRadioTag("EncryptionKeyAutoManualSelectRadioButton", 1);
+    toolkit.OnModalRun("EncryptionKeyWindow", [](platform::HeadlessWindow& dialog) {
+        dialog.TypeText("EncryptionKeyText", "00112233");
+        dialog.Click("EncryptionKeyOKButton");
+    });
+    window.Click("EncryptionKeyButton");
+    window.Click("AutoClearEnabledCheckBox");
+    // Picking a unit empties the number, so it comes first.
+    window.PickRadioTag("AutoClearDaysOrMinutesRadioButton", 0);
+    window.TypeText("AutoClearText", "3");
+    window.Click("AutoLogOffEnabledCheckBox");
+    window.TypeText("AutoLogOffText", "30");
+    window.Click("ShowRemainingTimeCheckBox");
+    ASSERT_TRUE(window.IsEnabled("MainSettingsOKButton"));
+
+    window.Click("MainSettingsOKButton");
+    run.RunToTheEnd();
+
+    EXPECT_THAT(run.world.AlertMessages(), IsEmpty());
+    EXPECT_EQ(run.ProgressText(), run.world.Text("IDS_SETTING_COMPLETE"));
+    EXPECT_TRUE(fs::exists(run.ToolVolume() / "TovakAppMac.app/bin/tovak"));
+    const auto& state = drive.State();
+    ASSERT_EQ(state.areas.size(), 3u);
+    EXPECT_EQ(tovak::AreaEntryView(const_cast<std::uint8_t*>(state.areas[2].data())).SectorCount(), 40960u);
+    EXPECT_EQ(state.encryption->keyBytes[3], 0x33);
+    EXPECT_EQ(state.passwords.trials, 5);
+    EXPECT_EQ(state.time.erasePeriod, 3u * 86400u);
+    EXPECT_EQ(state.time.idleLockPeriod, 1800);
+    EXPECT_EQ(state.hint[tovak::kHintFlagsOffset] & tovak::kHintShowRemainingTime, tovak::kHintShowRemainingTime);
+    run.Progress()->Click("TovakSettingOKButton");
+    EXPECT_TRUE(run.world.Loop().QuitCalled());
+
+    // The next start asks for the first password, then the second, and unlocks with them.
+    run.world.App().opened.clear();
+    run.world.App().DispatchCurrentDrive();
+    for (const char* password : {"first pw", "second pw"}) {
+        ASSERT_NE(toolkit.FindWindow("AuthenticateWindow"), nullptr);
+        toolkit.FindWindow("AuthenticateWindow")->TypeText("AuthenticateTextField", password);
+        toolkit.FindWindow("AuthenticateWindow")->Click("AuthenticateSubmit");
+    }
+    EXPECT_EQ(drive.State().securityState, tovak::kStateUnlocked);
+    EXPECT_THAT(run.world.AlertMessages(), IsEmpty());
+}
+
 }  // namespace
