@@ -21,7 +21,7 @@ inline constexpr char kPropertySerialNumber[] = "USB Serial Number";  // text
 // Where a USB device hangs: its bus number, and its ports from the root hub down as "1.4.2" (UsbLocation).
 inline constexpr char kPropertyBusNumber[] = "USB Bus Number";  // number
 inline constexpr char kPropertyPortPath[] = "USB Port Path";    // text
-inline constexpr char kPropertyBsdName[] = "BSD Name";                // text: the block device's kernel name
+inline constexpr char kPropertyBsdName[] = "BSD Name";          // text: the block device's kernel name
 
 // A property's value: a number or a text.
 using RegistryValue = std::variant<std::int64_t, std::string>;
