@@ -146,12 +146,12 @@ To: %2</translation>
         <translation>You chose to enter the encryption key yourself, but no key has been entered yet.</translation>
     </message>
     <message id="IDS_ERR_CURRENT_1ST_PASSWORD_INVALID">
-        <source>The drive did not accept the current password, so the password has not been changed, and neither have the auto-clear and auto-log-off settings. Check the current password and try again.</source>
-        <translation>The drive did not accept the current password, so the password has not been changed, and neither have the auto-clear and auto-log-off settings. Check the current password and try again.</translation>
+        <source>The drive did not accept the current password. The password and the auto-clear and auto-log-off settings are as they were before you pressed OK. Check the current password and try again.</source>
+        <translation>The drive did not accept the current password. The password and the auto-clear and auto-log-off settings are as they were before you pressed OK. Check the current password and try again.</translation>
     </message>
     <message id="IDS_ERR_CURRENT_2ND_PASSWORD_INVALID">
-        <source>The drive did not accept the current second password, so neither password has been changed, and neither have the auto-clear and auto-log-off settings. Check the current second password and try again.</source>
-        <translation>The drive did not accept the current second password, so neither password has been changed, and neither have the auto-clear and auto-log-off settings. Check the current second password and try again.</translation>
+        <source>The drive did not accept the current second password. The passwords and the auto-clear and auto-log-off settings are as they were before you pressed OK. Check the current second password and try again.</source>
+        <translation>The drive did not accept the current second password. The passwords and the auto-clear and auto-log-off settings are as they were before you pressed OK. Check the current second password and try again.</translation>
     </message>
     <message id="IDS_CLEAR_ALL_CONFIRM">
         <source>Clear the drive completely?
@@ -434,8 +434,8 @@ Everything stored in the secure area will be lost for good.</translation>
         <translation>the computer could not tell which encrypted containers or logical volumes use it</translation>
     </message>
     <message id="IDS_ERR_CURRENT_1ST_PASSWORD_INVALID_2ND_SET">
-        <source>The drive did not accept the current first password, so the first password has not been changed, and neither have the auto-clear and auto-log-off settings. The new second password and its number of trials, however, are already set on the drive: from now on the second password is the new one. To try again, enter the new second password as the current second password, and check the current first password.</source>
-        <translation>The drive did not accept the current first password, so the first password has not been changed, and neither have the auto-clear and auto-log-off settings. The new second password and its number of trials, however, are already set on the drive: from now on the second password is the new one. To try again, enter the new second password as the current second password, and check the current first password.</translation>
+        <source>The drive did not accept the current first password. The first password and the auto-clear and auto-log-off settings have not been changed, but the new second password and its number of trials are already set on the drive. To try again, enter the new second password as the current second password, and check the current first password.</source>
+        <translation>The drive did not accept the current first password. The first password and the auto-clear and auto-log-off settings have not been changed, but the new second password and its number of trials are already set on the drive. To try again, enter the new second password as the current second password, and check the current first password.</translation>
     </message>
     <message id="IDS_ERR_LOGOFF_STILL_UNLOCKED">
         <source>The drive has not been locked: it is still unlocked, and its secure area is still open on this computer.</source>
