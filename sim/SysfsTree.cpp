@@ -1,10 +1,11 @@
 #include "sim/SysfsTree.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
-#include <set>
 #include <vector>
 
 namespace sim {
@@ -29,17 +30,31 @@ bool IsWithin(const fs::path& path, const fs::path& folder) {
     return std::mismatch(folder.begin(), folder.end(), path.begin(), path.end()).first == folder.end();
 }
 
-std::optional<std::string> ReadFile(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        return std::nullopt;
+// Whether the file holds exactly `text`; read with plain system calls, as a walk reads many small files.
+bool FileHolds(const fs::path& file, const std::string& text) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) {
+        return false;
     }
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string held(text.size() + 1, '\0');  // one byte more, to see a longer file
+    std::size_t length = 0;
+    for (ssize_t count = 1; count > 0 && length < held.size(); length += static_cast<std::size_t>(count)) {
+        count = ::read(descriptor, held.data() + length, held.size() - length);
+        if (count < 0) {
+            length = held.size();  // unreadable: never equal
+            break;
+        }
+    }
+    ::close(descriptor);
+    return length == text.size() && held.compare(0, length, text) == 0;
 }
 
 }  // namespace
 
 SysfsTree::SysfsTree(std::filesystem::path root, Writing writing) : root_(std::move(root)) {
+    if (!root_.has_filename() && root_.has_relative_path()) {
+        root_ = root_.parent_path();  // no trailing separator, so that the root is spelt as its contents are
+    }
     if (writing == Writing::kOnApply) {
         noted_.emplace();
     }
@@ -169,7 +184,8 @@ fs::path SysfsTree::MakeFolder(const std::filesystem::path& folder) {
         return folder;
     }
     // The folder and the ones above it that the tree covers, as creating them all at once would.
-    for (fs::path path = folder; path.has_relative_path() && !noted_->contains(path); path = path.parent_path()) {
+    for (fs::path path = folder; path.has_relative_path() && !noted_->contains(path.native());
+         path = path.parent_path()) {
         Note(path, Entry{});
         if (path == root_ || path == BlockClass()) {
             break;
@@ -188,13 +204,13 @@ void SysfsTree::Attribute(const std::filesystem::path& file, const std::string& 
 
 bool SysfsTree::Exists(const std::filesystem::path& path) const {
     std::error_code error;
-    return noted_ ? noted_->contains(path) : fs::exists(path, error);
+    return noted_ ? noted_->contains(path.native()) : fs::exists(path, error);
 }
 
 // Notes the entry for Apply, or writes it at once.
 void SysfsTree::Note(const std::filesystem::path& path, Entry entry) {
     if (noted_) {
-        (*noted_)[path] = std::move(entry);
+        (*noted_)[path.native()] = std::move(entry);
     } else {
         Write(path, entry);
     }
@@ -204,7 +220,8 @@ void SysfsTree::Note(const std::filesystem::path& path, Entry entry) {
 void SysfsTree::RemoveNoted(const std::filesystem::path& usbDevice) {
     const fs::path blockClass = BlockClass();
     std::erase_if(*noted_, [&](const auto& noted) {
-        const auto& [path, entry] = noted;
+        const fs::path path = noted.first;
+        const Entry& entry = noted.second;
         const bool classLinkIntoDevice = entry.kind == Entry::Kind::kLink && path.parent_path() == blockClass &&
                                          IsWithin((blockClass / entry.text).lexically_normal(), usbDevice);
         return IsWithin(path, usbDevice) || classLinkIntoDevice;
@@ -215,38 +232,38 @@ bool SysfsTree::Apply() {
     if (!noted_) {
         return false;
     }
-    std::set<fs::path> inPlace;
     bool changed = false;
     for (const fs::path& top : {root_, BlockClass()}) {
-        changed = RemoveWhatDiffers(top, inPlace) || changed;
+        changed = RemoveWhatDiffers(top) || changed;
     }
-    for (const auto& [path, entry] : *noted_) {
-        if (!inPlace.contains(path)) {
+    for (auto& [path, entry] : *noted_) {
+        if (!entry.inPlace) {
             Write(path, entry);
             changed = true;
         }
+        entry.inPlace = false;
     }
     return changed;
 }
 
 // Walks what is on disk under `top` without following links: what was noted and matches stays (and is
-// remembered in `inPlace`), anything else is removed with all below it. True when anything was removed.
-bool SysfsTree::RemoveWhatDiffers(const std::filesystem::path& top, std::set<std::filesystem::path>& inPlace) {
+// marked in place), anything else is removed with all below it. True when anything was removed.
+bool SysfsTree::RemoveWhatDiffers(const std::filesystem::path& top) {
     std::error_code error;
     const fs::directory_entry topEntry(top, error);
     if (error || !topEntry.exists(error)) {
         return false;
     }
     std::vector<fs::path> stale;
-    const auto noted = noted_->find(top);
+    const auto noted = noted_->find(top.native());
     if (noted == noted_->end() || !Matches(topEntry, noted->second)) {
         stale.push_back(top);
     } else {
-        inPlace.insert(top);
+        noted->second.inPlace = true;
         for (fs::recursive_directory_iterator entry(top, error), end; !error && entry != end; entry.increment(error)) {
-            const auto found = noted_->find(entry->path());
+            const auto found = noted_->find(entry->path().native());
             if (found != noted_->end() && Matches(*entry, found->second)) {
-                inPlace.insert(entry->path());
+                found->second.inPlace = true;
             } else {
                 stale.push_back(entry->path());
                 entry.disable_recursion_pending();
@@ -274,7 +291,7 @@ bool SysfsTree::Matches(const std::filesystem::directory_entry& onDisk, const En
         case Entry::Kind::kLink:
             return fs::is_symlink(status) && fs::read_symlink(onDisk.path(), error) == noted.text && !error;
         case Entry::Kind::kFile:
-            return fs::is_regular_file(status) && ReadFile(onDisk.path()) == noted.text + '\n';
+            return fs::is_regular_file(status) && FileHolds(onDisk.path(), noted.text + '\n');
     }
     return false;
 }

@@ -4,7 +4,6 @@
 #include <filesystem>
 #include <map>
 #include <optional>
-#include <set>
 #include <string>
 
 namespace sim {
@@ -84,9 +83,11 @@ private:
     struct Entry {
         enum class Kind { kFolder, kFile, kLink } kind = Kind::kFolder;
         std::string text;
-        friend bool operator==(const Entry&, const Entry&) = default;
+        bool inPlace = false;  // found on disk as it should be, during Apply
     };
-    using Entries = std::map<std::filesystem::path, Entry>;
+    // By path as spelt from the root down; plain strings sort a folder before what is in it, and compare
+    // much faster than paths.
+    using Entries = std::map<std::string, Entry>;
 
     std::filesystem::path AddScsiDisk(const std::filesystem::path& hostParent, int lun, const SysfsDisk& disk);
     int HostNumberFor(const std::filesystem::path& hostParent);
@@ -98,7 +99,7 @@ private:
     bool Exists(const std::filesystem::path& path) const;
     void Note(const std::filesystem::path& path, Entry entry);
     void RemoveNoted(const std::filesystem::path& usbDevice);
-    bool RemoveWhatDiffers(const std::filesystem::path& top, std::set<std::filesystem::path>& inPlace);
+    bool RemoveWhatDiffers(const std::filesystem::path& top);
     bool Matches(const std::filesystem::directory_entry& onDisk, const Entry& noted) const;
     void Write(const std::filesystem::path& path, const Entry& entry);
 

@@ -1,11 +1,13 @@
 // Start-up time of the application beside a bare Qt Widgets program that shows one window: from process start
-// to the first window painted, both on Qt's offscreen platform, then the ratio of the medians (ours / bare).
+// to the first window painted, then the ratio of the medians (ours / bare) for each case. The cases: the
+// application with one locked simulated drive (--simulate on a folder that the benchmark makes with tovak-sim)
+// and with no drive (the USB path, no drive attached), each on Qt's offscreen platform and, when DISPLAY is
+// set (run the benchmark under xvfb-run -a), on X; the bare program is timed on both platforms as their peer.
 //
 // Each repetition is one start: the program is spawned with TOVAK_EXIT_ON_FIRST_SHOW=1, which makes it end
-// with status 0 right after its first paint, and waited for. The application runs in its normal mode; with no
-// drive attached it shows its selection window. Before timing, each program is started once to warm the
-// caches (its messages shown), and once without the exit to check that it stays up by itself, so that a
-// program that ends early is never timed as one that showed a window.
+// with status 0 right after its first paint, and waited for. Before timing, each program is started once to
+// warm the caches (its messages shown), and once without the exit to check that it stays up by itself, so
+// that a program that ends early is never timed as one that showed a window.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -20,7 +22,9 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -31,10 +35,17 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kTovakName = "startup/tovak";
-constexpr const char* kBareName = "startup/bare";
 constexpr const char* kTovakProgram = TOVAK_PROGRAM;
+constexpr const char* kSimProgram = TOVAK_SIM_PROGRAM;
 constexpr const char* kBareProgram = BARE_PROGRAM;
+
+// A program to start, with its arguments, on a Qt platform ("offscreen", "xcb").
+struct Program {
+    std::string name;  // the benchmark's
+    std::string path;
+    std::vector<std::string> arguments;
+    std::string platform;
+};
 
 // Defaults that the command line may override: one start per repetition, the two programs' starts
 // interleaved so that a drift of the machine falls on both alike.
@@ -52,17 +63,17 @@ constexpr std::chrono::seconds kStayUp{2};
 enum class Exit { kOnFirstShow, kNever };
 enum class Output { kShown, kDiscarded };
 
-// The benchmark's own environment, with the offscreen platform and, when asked, the exit on the first show.
+// The benchmark's own environment, with the program's platform and, when asked, the exit on the first show.
 class ChildEnvironment {
 public:
-    explicit ChildEnvironment(Exit exit) {
+    ChildEnvironment(const std::string& platform, Exit exit) {
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string_view text(*entry);
             if (!text.starts_with("QT_QPA_PLATFORM=") && !text.starts_with("TOVAK_EXIT_ON_FIRST_SHOW=")) {
                 entries_.emplace_back(text);
             }
         }
-        entries_.emplace_back("QT_QPA_PLATFORM=offscreen");
+        entries_.emplace_back("QT_QPA_PLATFORM=" + platform);
         if (exit == Exit::kOnFirstShow) {
             entries_.emplace_back("TOVAK_EXIT_ON_FIRST_SHOW=1");
         }
@@ -128,23 +139,26 @@ private:
     rusage usage_ = {};
 };
 
-// Starts `program` with no arguments into `child`; the error text when it cannot be started.
-std::optional<std::string> Spawn(const char* program,
-                                 ChildEnvironment& environment,
-                                 Output output,
-                                 std::optional<Child>& child) {
+// Starts `program` with its arguments into `child`; the error text when it cannot be started.
+std::optional<std::string> Spawn(const Program& program, Exit exit, Output output, std::optional<Child>& child) {
+    ChildEnvironment environment(program.platform, exit);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (output == Output::kDiscarded) {
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     }
-    char* const arguments[] = {const_cast<char*>(program), nullptr};
+    std::vector<char*> arguments = {const_cast<char*>(program.path.c_str())};
+    for (const std::string& argument : program.arguments) {
+        arguments.push_back(const_cast<char*>(argument.c_str()));
+    }
+    arguments.push_back(nullptr);
     pid_t pid = 0;
-    const int failure = ::posix_spawn(&pid, program, &actions, nullptr, arguments, environment.Pointers());
+    const int failure =
+        ::posix_spawn(&pid, program.path.c_str(), &actions, nullptr, arguments.data(), environment.Pointers());
     posix_spawn_file_actions_destroy(&actions);
     if (failure != 0) {
-        return std::string("cannot start ") + program + ": " + std::strerror(failure);
+        return "cannot start " + program.name + ": " + std::strerror(failure);
     }
     // The system call itself: Debian 12's <sys/pidfd.h> declares its wrapper without C linkage.
     const int pidfd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
@@ -152,17 +166,17 @@ std::optional<std::string> Spawn(const char* program,
         const std::string reason = std::strerror(errno);
         ::kill(pid, SIGKILL);
         ::waitpid(pid, nullptr, 0);
-        return "cannot watch " + std::string(program) + ": " + reason;
+        return "cannot watch " + program.name + ": " + reason;
     }
     child.emplace(pid, pidfd);
     return std::nullopt;
 }
 
-std::string DescribeEnd(const char* program, int status) {
+std::string DescribeEnd(const Program& program, int status) {
     if (WIFSIGNALED(status)) {
-        return std::string(program) + " was ended by signal " + std::to_string(WTERMSIG(status));
+        return program.name + " was ended by signal " + std::to_string(WTERMSIG(status));
     }
-    return std::string(program) + " ended with status " + std::to_string(WEXITSTATUS(status));
+    return program.name + " ended with status " + std::to_string(WEXITSTATUS(status));
 }
 
 struct StartTime {
@@ -172,17 +186,16 @@ struct StartTime {
 };
 
 // Time from just before the spawn to the program's end at its first show.
-StartTime TimeStartToFirstShow(const char* program, Output output) {
-    ChildEnvironment environment(Exit::kOnFirstShow);
+StartTime TimeStartToFirstShow(const Program& program, Output output) {
     std::optional<Child> child;
     const auto start = std::chrono::steady_clock::now();
-    if (auto failure = Spawn(program, environment, output, child)) {
+    if (auto failure = Spawn(program, Exit::kOnFirstShow, output, child)) {
         return {0, 0, *failure};
     }
     const std::optional<int> status = child->WaitFor(kStartLimit);
     const auto end = std::chrono::steady_clock::now();
     if (!status) {
-        return {0, 0, std::string(program) + " showed no window within " + std::to_string(kStartLimit.count()) + " s"};
+        return {0, 0, program.name + " showed no window within " + std::to_string(kStartLimit.count()) + " s"};
     }
     if (!WIFEXITED(*status) || WEXITSTATUS(*status) != 0) {
         return {0, 0, DescribeEnd(program, *status)};
@@ -191,10 +204,9 @@ StartTime TimeStartToFirstShow(const char* program, Output output) {
 }
 
 // Without the exit on the first show, the program must still be running after a while: it has a window open.
-std::optional<std::string> CheckStaysUp(const char* program) {
-    ChildEnvironment environment(Exit::kNever);
+std::optional<std::string> CheckStaysUp(const Program& program) {
     std::optional<Child> child;
-    if (auto failure = Spawn(program, environment, Output::kDiscarded, child)) {
+    if (auto failure = Spawn(program, Exit::kNever, Output::kDiscarded, child)) {
         return failure;
     }
     if (const std::optional<int> status = child->WaitFor(kStayUp)) {
@@ -204,7 +216,7 @@ std::optional<std::string> CheckStaysUp(const char* program) {
 }
 
 // A first start, which warms the caches and shows the program's messages, then the check that it stays up.
-std::optional<std::string> CheckProgram(const char* program) {
+std::optional<std::string> CheckProgram(const Program& program) {
     const StartTime first = TimeStartToFirstShow(program, Output::kShown);
     if (!first.failure.empty()) {
         return first.failure;
@@ -212,8 +224,8 @@ std::optional<std::string> CheckProgram(const char* program) {
     return CheckStaysUp(program);
 }
 
-bool CheckPrograms() {
-    for (const char* program : {kTovakProgram, kBareProgram}) {
+bool CheckPrograms(const std::vector<Program>& programs) {
+    for (const Program& program : programs) {
         if (const std::optional<std::string> failure = CheckProgram(program)) {
             std::fprintf(stderr, "bench_startup: %s\n", failure->c_str());
             return false;
@@ -224,7 +236,7 @@ bool CheckPrograms() {
 
 // The time column is the wall time of a start; the counter child_cpu_ms the program's own processor time
 // (the CPU column is the benchmark's, which only waits).
-void TimeStartUp(benchmark::State& state, const char* program) {
+void TimeStartUp(benchmark::State& state, const Program& program) {
     double cpuSeconds = 0;
     for (auto _ : state) {
         const StartTime time = TimeStartToFirstShow(program, Output::kDiscarded);
@@ -238,9 +250,66 @@ void TimeStartUp(benchmark::State& state, const char* program) {
     state.counters["child_cpu_ms"] = benchmark::Counter(cpuSeconds * 1e3, benchmark::Counter::kAvgIterations);
 }
 
-void RegisterBenchmarks() {
-    for (const auto& [name, program] : {std::pair{kTovakName, kTovakProgram}, std::pair{kBareName, kBareProgram}}) {
-        benchmark::RegisterBenchmark(name, TimeStartUp, program)
+// A folder of simulated drives with one locked drive in it, made by tovak-sim, removed when dropped.
+class SimulatedDrives {
+public:
+    SimulatedDrives() {
+        char pattern[] = "/tmp/tovak-bench-XXXXXX";
+        if (::mkdtemp(pattern) == nullptr) {
+            std::perror("bench_startup: cannot make a folder for the simulated drive");
+            return;
+        }
+        folder_ = pattern;
+        const std::string drives = (folder_ / "drives").string();
+        const std::string command =
+            std::string(kSimProgram) + " '" + drives + "' create one-password --password secret";
+        if (std::system(command.c_str()) == 0) {
+            drives_ = drives;
+        }
+    }
+    ~SimulatedDrives() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder_, ignored);
+    }
+    SimulatedDrives(const SimulatedDrives&) = delete;
+    SimulatedDrives& operator=(const SimulatedDrives&) = delete;
+
+    // The folder for --simulate, or nothing when it could not be made.
+    const std::optional<std::string>& Drives() const { return drives_; }
+
+private:
+    std::filesystem::path folder_;
+    std::optional<std::string> drives_;
+};
+
+// The platforms that the programs run on: offscreen always, X when there is a display.
+std::vector<std::pair<std::string, std::string>> Platforms() {
+    std::vector<std::pair<std::string, std::string>> platforms = {{"offscreen", "offscreen"}};
+    const char* display = std::getenv("DISPLAY");
+    if (display != nullptr && *display != '\0') {
+        platforms.emplace_back("x11", "xcb");
+    } else {
+        std::fprintf(stderr,
+                     "bench_startup: DISPLAY is not set, the cases on X are left out (run under xvfb-run -a)\n");
+    }
+    return platforms;
+}
+
+// Ours with a locked simulated drive, ours with no drive, and the bare program, on each platform.
+std::vector<Program> Programs(const std::string& simulatedDrives) {
+    std::vector<Program> programs;
+    for (const auto& [label, platform] : Platforms()) {
+        programs.push_back(
+            {"startup/" + label + "/tovak-locked-drive", kTovakProgram, {"--simulate", simulatedDrives}, platform});
+        programs.push_back({"startup/" + label + "/tovak-no-drive", kTovakProgram, {}, platform});
+        programs.push_back({"startup/" + label + "/bare", kBareProgram, {}, platform});
+    }
+    return programs;
+}
+
+void RegisterBenchmarks(const std::vector<Program>& programs) {
+    for (const Program& program : programs) {
+        benchmark::RegisterBenchmark(program.name.c_str(), TimeStartUp, program)
             ->UseManualTime()
             ->Iterations(1)
             ->Unit(benchmark::kMillisecond);
@@ -270,14 +339,22 @@ private:
     std::map<std::string, double> medians_;
 };
 
-void PrintRatio(const MedianRecorder& recorder) {
-    const std::optional<double> ours = recorder.MedianMilliseconds(kTovakName);
-    const std::optional<double> bare = recorder.MedianMilliseconds(kBareName);
-    if (ours && bare) {
-        std::printf("start-up to first window, medians: tovak %.1f ms, bare Qt %.1f ms, ratio tovak / bare %.2f\n",
-                    *ours,
-                    *bare,
-                    *ours / *bare);
+// Each program of ours against the bare program on the same platform.
+void PrintRatios(const MedianRecorder& recorder, const std::vector<Program>& programs) {
+    for (const Program& ours : programs) {
+        if (ours.path == kBareProgram) {
+            continue;
+        }
+        const std::string bareName = ours.name.substr(0, ours.name.rfind('/')) + "/bare";
+        const std::optional<double> oursMedian = recorder.MedianMilliseconds(ours.name);
+        const std::optional<double> bareMedian = recorder.MedianMilliseconds(bareName);
+        if (oursMedian && bareMedian) {
+            std::printf("ratio %-36s %.2f  (medians: %.1f ms, bare Qt %.1f ms)\n",
+                        (ours.name + " / bare:").c_str(),
+                        *oursMedian / *bareMedian,
+                        *oursMedian,
+                        *bareMedian);
+        }
     }
 }
 
@@ -301,13 +378,19 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
         return 1;
     }
-    if (!CheckPrograms()) {
+    const SimulatedDrives simulated;
+    if (!simulated.Drives()) {
+        std::fprintf(stderr, "bench_startup: cannot make the simulated drive with %s\n", kSimProgram);
         return 1;
     }
-    RegisterBenchmarks();
+    const std::vector<Program> programs = Programs(*simulated.Drives());
+    if (!CheckPrograms(programs)) {
+        return 1;
+    }
+    RegisterBenchmarks(programs);
     MedianRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
-    PrintRatio(recorder);
+    PrintRatios(recorder, programs);
     return 0;
 }
