@@ -6,9 +6,9 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QIcon>
 #include <QStandardPaths>
-#include <QDir>
 #include <QTimer>
 #include <cstdio>
 #include <filesystem>
@@ -78,7 +78,9 @@ std::optional<int> AnswerHelpOrVersion(const QStringList& arguments) {
     CommandLine commandLine;
     commandLine.parser.parse(arguments);
     if (commandLine.parser.isSet(commandLine.help)) {
-        std::fputs(commandLine.parser.helpText().toLocal8Bit().constData(), stdout);
+        // Without an application object the parser cannot know the program's name.
+        const QString help = commandLine.parser.helpText().replace("<executable_name>", "tovak");
+        std::fputs(help.toLocal8Bit().constData(), stdout);
         return 0;
     }
     if (commandLine.parser.isSet(commandLine.version)) {
@@ -88,16 +90,15 @@ std::optional<int> AnswerHelpOrVersion(const QStringList& arguments) {
     return std::nullopt;
 }
 
-// The simulation folder must be one this user can keep drives in: created when missing, then written to.
-std::optional<QString> CheckSimulationFolder(const std::filesystem::path& folder) {
+// The simulation folder must be one this user can keep drives in: made with one blank drive when missing,
+// then written to.
+std::optional<QString> PrepareSimulationFolder(const std::filesystem::path& folder) {
     if (folder.empty()) {
         return QString("--simulate: the folder name is empty");
     }
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error || !std::filesystem::is_directory(folder, error)) {
-        return QString("--simulate: cannot create the folder %1: %2")
-            .arg(QString::fromStdString(folder.string()), QString::fromStdString(error.message()));
+    std::string error;
+    if (!sim::SimStore(folder).EnsureExists(error)) {
+        return QString("--simulate: %1").arg(QString::fromStdString(error));
     }
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
         return QString("--simulate: the folder %1 cannot be written").arg(QString::fromStdString(folder.string()));
@@ -119,9 +120,9 @@ std::optional<Options> ParseOptions(const QStringList& arguments) {
     }
     Options options;
     if (commandLine.parser.isSet(commandLine.simulate)) {
-        options.simulationFolder = positional.isEmpty() ? DefaultSimulationFolder()
-                                                        : std::filesystem::path(positional.front().toStdString());
-        if (const auto problem = CheckSimulationFolder(*options.simulationFolder)) {
+        options.simulationFolder =
+            positional.isEmpty() ? DefaultSimulationFolder() : std::filesystem::path(positional.front().toStdString());
+        if (const auto problem = PrepareSimulationFolder(*options.simulationFolder)) {
             PrintLine(stderr, "tovak: " + *problem);
             return std::nullopt;
         }
@@ -143,7 +144,8 @@ QString InstanceName(const Options& options) {
         return kApplicationId;
     }
     const QByteArray folder = QByteArray::fromStdString(std::filesystem::absolute(*options.simulationFolder).string());
-    return QString(kApplicationId) + ".sim-" + QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);
+    return QString(kApplicationId) + ".sim-" +
+           QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);
 }
 
 // The services common to both modes.

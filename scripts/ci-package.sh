@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a Release build of its own and checks it with lintian: no error may remain.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=build-package
+[ -f "$build/CMakeCache.txt" ] ||
+    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVAK_BUILD_TESTS=OFF -DTOVAK_BUILD_BENCHMARKS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)"
+(cd "$build" && rm -f ./*.deb && cpack -G DEB >/dev/null)
+package=$(ls "$build"/*.deb)
+echo "package: $package"
+dpkg-deb --info "$package" | sed -n '/Depends/p;/Recommends/p'
+dpkg-deb --contents "$package" | awk '{print $6}'
+lintian --fail-on error "$package"
+echo "lintian: no errors"
