@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -125,7 +126,21 @@ PosixHostFiles::PosixHostFiles(Locations locations) : locations_(std::move(locat
 
 PosixHostFiles::Locations PosixHostFiles::ForThisProcess() {
     std::error_code error;
-    return ForExecutable(fs::read_symlink("/proc/self/exe", error).string());
+    return ForExecutable(
+        RunningExecutable(fs::read_symlink("/proc/self/exe", error).string(), program_invocation_name));
+}
+
+// A program on a FAT volume has no execute bit and is started through the dynamic loader; the process's
+// image is then the loader, and the program is the path that the loader was given.
+std::string PosixHostFiles::RunningExecutable(const std::string& image, const std::string& invocation) {
+    const std::string imageName = fs::path(image).filename().string();
+    const bool isLoader = imageName.starts_with("ld-") && imageName.find(".so") != std::string::npos;
+    if (!isLoader || invocation.empty()) {
+        return image;
+    }
+    std::error_code error;
+    const fs::path program = fs::weakly_canonical(fs::absolute(invocation, error), error);
+    return error ? image : program.string();
 }
 
 PosixHostFiles::Locations PosixHostFiles::ForExecutable(const std::string& executablePath) {

@@ -27,6 +27,8 @@ public:
     static Locations ForThisProcess();
     // The locations of this computer for an executable at this absolute path.
     static Locations ForExecutable(const std::string& executable);
+    // The program that runs in a process whose image is `image`, started as `invocation` (its argv[0]).
+    static std::string RunningExecutable(const std::string& image, const std::string& invocation);
 
     std::string ExecutablePath() const override;
     // The bundle only when it carries the marker and the executable lies in its bin/ folder.

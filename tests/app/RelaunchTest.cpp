@@ -225,6 +225,21 @@ TEST_F(RelaunchTest, OnlyARealBundleIsEverCopied) {
     }
 }
 
+// Started through the dynamic loader (FAT keeps no execute bits), the process's image is the loader: the
+// program is the path the loader was given.
+TEST_F(RelaunchTest, AProgramStartedThroughTheLoaderIsTheOneTheLoaderRuns) {
+    const auto bundle = MakeBundle("/media/owner/TOVAK TOOL/TovakApp");
+    const std::string program = bundle + "/bin/tovak";
+    EXPECT_EQ(platform::PosixHostFiles::RunningExecutable("/usr/lib/x86_64-linux-gnu/ld-linux-x86-64.so.2", program),
+              program);
+    EXPECT_EQ(platform::PosixHostFiles::RunningExecutable("/lib/ld-linux-aarch64.so.1", program), program);
+    EXPECT_EQ(platform::PosixHostFiles::RunningExecutable("/opt/tovak/bin/tovak", "tovak"), "/opt/tovak/bin/tovak");
+
+    StartExecutable(platform::PosixHostFiles::RunningExecutable("/lib64/ld-linux-x86-64.so.2", program),
+                    {(temp / "media").string()});
+    EXPECT_THAT(files->launched, ElementsAre(Destination()));
+}
+
 TEST_F(RelaunchTest, TheBundleAboveTheExecutablesBinFolderIsCopied) {
     const auto bundle = MakeBundle("/media/owner/TOVAK TOOL/TovakApp");
     StartExecutable(fs::path(bundle) / "bin/tovak", {(temp / "media").string()});
