@@ -8,6 +8,8 @@ packages=(
     libgtest-dev libgmock-dev googletest libbenchmark-dev libssl-dev
     dbus
     clang-format
+    clang libclang-rt-14-dev
+    desktop-file-utils appstream lintian
 )
 missing=()
 for package in "${packages[@]}"; do

@@ -15,7 +15,7 @@ expected=(
     share/man/man1/tovak.1.gz
     share/man/man1/tovak-sim.1.gz
     share/doc/tovak/copyright
-    share/doc/tovak/changelog.Debian.gz
+    share/doc/tovak/changelog.gz
     share/tovak/bundle-marker
 )
 for size in 16 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png"); done
