@@ -242,8 +242,8 @@ Everything stored in the secure area will be lost for good.</translation>
         <translation>Leave Unlocked and Quit</translation>
     </message>
     <message id="IDS_ERR_MEDIA_SCAN">
-        <source>The drive's disks could not be found among the devices of this computer, so its volumes could not be checked and released. The drive was not logged off.</source>
-        <translation>The drive's disks could not be found among the devices of this computer, so its volumes could not be checked and released. The drive was not logged off.</translation>
+        <source>The drive's disks could not be found among the devices of this computer, so its volumes could not be checked and released.</source>
+        <translation>The drive's disks could not be found among the devices of this computer, so its volumes could not be checked and released.</translation>
     </message>
     <message id="IDS_ERR_AUTHENTICATE_2ND_FAILED">
         <source>The drive did not accept this second password, and the try has used up one of its limited trials. When none is left, the drive erases its key and the data in its secure area is lost for good. Check the password before you try again.</source>
