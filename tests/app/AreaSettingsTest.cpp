@@ -239,4 +239,26 @@ TEST_F(AreaSettingsTest, ASecureAreaRemovedAndPlannedAgainResetsItsOptions) {
     EXPECT_TRUE(Window().IsEnabled("PasswordSettingsButton"));
 }
 
+// Return presses OK only while it is enabled; closing the dialog from its title bar cancels it.
+TEST_F(AreaSettingsTest, ReturnAcceptsOnlyAnAcceptablePlanAndClosingCancels) {
+    StartBlank();
+    world.Toolkit().OnModalRun("AreaSettingsWindow", [](platform::HeadlessWindow& dialog) {
+        dialog.TypeText("Disk1CapacityText", "");
+        dialog.PressReturn();
+        EXPECT_TRUE(dialog.IsVisible());
+        dialog.TypeText("Disk1CapacityText", "250");
+        dialog.PressReturn();
+    });
+    Window().Click("AreaSettingsButton");
+    EXPECT_TRUE(world.App().Flags.AreaSettingsPerformed);
+    EXPECT_EQ(Table().Entry(0).SectorCount(), 250u * 2048);
+    world.Toolkit().OnModalRun("AreaSettingsWindow", [](platform::HeadlessWindow& dialog) {
+        dialog.TypeText("Disk1CapacityText", "100");
+        dialog.CloseByOwner();
+    });
+    Window().Click("AreaSettingsButton");
+    EXPECT_EQ(Table().Entry(0).SectorCount(), 250u * 2048);
+    EXPECT_EQ(world.App().TextInputMode, 0);
+}
+
 }  // namespace

@@ -19,7 +19,6 @@ using testing_support::kTimeStatusRead;
 using tovak::AreaEntryView;
 
 constexpr std::uint8_t kCommitted = AreaEntryView::kFlagDefined | AreaEntryView::kFlagCommit;
-constexpr std::uint8_t kSecureFlags = kCommitted | AreaEntryView::kFlagSecure;
 
 // The default simulated drive: 8 GiB, 8192 MB.
 constexpr std::uint64_t kDriveMb = sim::kDefaultTotalSectors >> 11;
@@ -288,6 +287,47 @@ TEST_F(MainSettingsTest, TheTimerWritesBothClocksIntoTheWindow) {
     world.Loop().AdvanceSeconds(1);
     EXPECT_NE(Window().Text("PCTimeText"), "");
     EXPECT_NE(Window().Text("DeviceTimeText"), "");
+}
+
+// The clock block carries the UTC fields of the moment (2026-03-05 09:07:45 UTC), whatever the time zone.
+constexpr const char* kSetTimeRequest = "40 BB 0000 0000 0007 data=07EA030509072D";
+
+TEST_F(MainSettingsTest, SetTimeWithAValidClockSetsItQuietlyAndKeepsTheWindow) {
+    auto& drive = Start(sim::MakeBlankDrive("TVK0011"));
+    world.Clock().SetUtcOffset(9 * 3600);
+    drive.MutableState().time.offsetSeconds = -3600;
+    drive.ClearRequestLog();
+    Window().Click("MainSettingsSetTimeButton");
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kSetTimeRequest));
+    EXPECT_EQ(drive.State().time.offsetSeconds, 0);
+    EXPECT_THAT(world.AlertMessages(), IsEmpty());
+    EXPECT_FALSE(world.Loop().QuitCalled());
+    EXPECT_TRUE(Window().IsVisible());
+}
+
+TEST_F(MainSettingsTest, SetTimeAfterTheTimerSawTheClockInvalidEndsTheRun) {
+    auto state = sim::MakeBlankDrive("TVK0012");
+    state.time.clockValid = false;
+    auto& drive = Start(std::move(state));
+    world.Loop().AdvanceSeconds(1);
+    ASSERT_TRUE(world.App().TimeStatusInvalid);
+    drive.ClearRequestLog();
+    Window().Click("MainSettingsSetTimeButton");
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre("40 BB 0000 0000 0007 data=07EA030509072E"));  // a second on
+    EXPECT_TRUE(drive.State().time.clockValid);
+    EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_TIME_SYNC_COMPLETE")));
+    EXPECT_TRUE(world.Loop().QuitCalled());
+}
+
+TEST_F(MainSettingsTest, AFailedSetTimeIsShownAndTheWindowStays) {
+    auto& drive = Start(sim::MakeBlankDrive("TVK0013"));
+    drive.ClearRequestLog();
+    drive.FailNextCommand(tovak::kCmdSetCurrentTime, sim::Fault{platform::kStatusStall, sim::kSenseInvalidField});
+    Window().Click("MainSettingsSetTimeButton");
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kSetTimeRequest, kStatusRead));
+    EXPECT_EQ(world.AlertMessages().size(), 1u);
+    EXPECT_FALSE(world.Loop().QuitCalled());
+    EXPECT_TRUE(Window().IsVisible());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@
 #include "platform/qt/QtStringTable.h"
 #include "platform/qt/QtToolkit.h"
 #include "platform/qt/QtWindow.h"
+#include "support/WindowOutlets.h"
 #include "ui_ToolkitTestWindow.h"
 
 namespace {
@@ -85,6 +87,69 @@ TEST_F(QtToolkitTest, EveryApplicationWindowLoadsWithItsTexts) {
         for (const QString& text : texts) {
             EXPECT_FALSE(text.startsWith("IDS_")) << name << ": " << text.toStdString();
         }
+    }
+}
+
+// The vertical centres of the controls that Tab visits, in the order it visits them from the window's first.
+std::vector<int> TabOrderRows(QWidget& window) {
+    window.adjustSize();
+    std::vector<int> rows;
+    QWidget* first = window.nextInFocusChain();
+    for (QWidget* widget = first;; widget = widget->nextInFocusChain()) {
+        if (widget != &window && (widget->focusPolicy() & Qt::TabFocus) != 0 && window.isAncestorOf(widget)) {
+            rows.push_back(widget->mapTo(&window, widget->rect().center()).y());
+        }
+        if (widget->nextInFocusChain() == first) {
+            break;
+        }
+    }
+    return rows;
+}
+
+// The settings windows: every outlet, a label for every field (its buddy, for the keyboard and screen
+// readers), radio cells whose ids are their tags, OK as the one default button, and Tab from top to bottom.
+TEST_F(QtToolkitTest, EverySettingsWindowLoadsWithItsOutletsAndKeyboardAccess) {
+    for (const auto& [name, outlets] : testing_support::SettingsWindowOutlets()) {
+        auto window = Load(name);
+        QWidget& widget = window->Widget();
+        for (const auto& outlet : outlets) {
+            EXPECT_NE(widget.findChild<QObject*>(QString::fromStdString(outlet)), nullptr) << name << ": " << outlet;
+        }
+        QList<const QWidget*> buddies;
+        for (const QLabel* label : widget.findChildren<QLabel*>()) {
+            if (label->buddy() != nullptr) {
+                buddies << label->buddy();
+            }
+        }
+        for (const QLineEdit* field : widget.findChildren<QLineEdit*>()) {
+            EXPECT_TRUE(buddies.contains(field)) << name << ": " << field->objectName().toStdString();
+        }
+        QStringList defaults;
+        for (const QPushButton* button : widget.findChildren<QPushButton*>()) {
+            if (button->isDefault()) {
+                defaults << button->objectName();
+            }
+        }
+        ASSERT_EQ(defaults.size(), 1) << name;
+        EXPECT_TRUE(defaults.front().endsWith("OKButton")) << name;
+        const auto rows = TabOrderRows(widget);
+        EXPECT_GE(rows.size(), 3u) << name;
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            EXPECT_GE(rows[i], rows[i - 1] - 2) << name << ": tab stop " << i;
+        }
+    }
+    for (const auto& [name, group] : testing_support::SettingsRadioGroups()) {
+        auto window = Load(name);
+        const auto* cells = window->Widget().findChild<QButtonGroup*>(QString::fromStdString(group));
+        ASSERT_NE(cells, nullptr) << group;
+        QList<int> ids;
+        for (QAbstractButton* cell : cells->buttons()) {
+            EXPECT_EQ(cells->id(cell), cell->property("tag").toInt()) << group;
+            ids << cells->id(cell);
+        }
+        std::sort(ids.begin(), ids.end());
+        EXPECT_EQ(ids, (QList<int>{0, 1})) << group;
+        EXPECT_EQ(window->SelectedRadioTag(group), 0) << group;
     }
 }
 
