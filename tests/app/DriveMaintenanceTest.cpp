@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "device/TOVAKctrl.h"
+#include "platform/linux/ProcMountTable.h"
 #include "support/AppFixture.h"
 
 // A set-up drive's life after its setup, on the simulated host: its disks, volumes and releases all come from
@@ -19,6 +20,15 @@ protected:
         world_.App().ApplicationDidFinishLaunching();
         world_.Toolkit().FindWindow("UnlockingWindow")->Click("UnlockingSetup");
         world_.Toolkit().ClearAlerts();
+    }
+
+    std::vector<std::string> MountedFrom() const {
+        std::vector<std::string> devices;
+        const auto mounts = platform::ProcMountTable(world_.MountsFile()).MountedFileSystems();
+        for (const auto& mount : mounts.value_or(std::vector<platform::MountedFileSystem>{})) {
+            devices.push_back(mount.mountedFrom);
+        }
+        return devices;
     }
 
     platform::HeadlessWindow& Settings() { return *world_.Toolkit().FindWindow("MainSettingsWindow"); }
@@ -92,6 +102,13 @@ TEST_F(DriveMaintenanceTest, EraseKeyLeavesTheDriveWithItsKeyLost) {
 }
 
 TEST_F(DriveMaintenanceTest, ClearAllLeavesTheDriveBlank) {
+    std::optional<std::vector<std::string>> mountedAtReset;
+    drive_.SetRequestObserver([&](const sim::LoggedRequest& request) {
+        if (request.setup.bRequest == tovak::kCmdResetAreaInfos && !mountedAtReset) {
+            mountedAtReset = MountedFrom();
+        }
+    });
+    ASSERT_THAT(MountedFrom(), ElementsAre("/dev/sdb1", "/dev/sdc1", "/dev/sdd1"));
     world_.Toolkit().AnswerNextAlert(platform::kAlertAlternate);
     Settings().Click("MainSettingsClearAllButton");
     EXPECT_EQ(world_.AlertMessages().size(), 1u);
@@ -102,6 +119,9 @@ TEST_F(DriveMaintenanceTest, ClearAllLeavesTheDriveBlank) {
     EXPECT_EQ(drive_.State().passwords, sim::PasswordInfo{});
     EXPECT_EQ(drive_.State().securityState, tovak::kStateNotLocked);
     EXPECT_EQ(drive_.State().time.erasePeriod, 0u);
+    // Nothing of the drive was mounted any more when its areas went.
+    ASSERT_TRUE(mountedAtReset.has_value());
+    EXPECT_THAT(*mountedAtReset, testing::IsEmpty());
 }
 
 }  // namespace
