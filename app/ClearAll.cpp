@@ -4,7 +4,7 @@
 
 namespace {
 
-// The hint byte of a cleared drive: the remaining time shown, as on a new drive.
+// The hint byte that a cleared drive keeps: the remaining time shown.
 constexpr std::uint8_t kClearedHint = tovak::kHintShowRemainingTime;
 // The erase period that has the drive erase its key at once.
 constexpr std::uint32_t kEraseAtOnce = 1;
