@@ -394,7 +394,7 @@ struct AlertCase {
     const char* name;
     const char* defaultButton;
     std::optional<std::string> alternateButton;
-    const char* pressed;  // a button's label, or "Escape"
+    const char* pressed;  // a button's label, "Return" or "Escape"
     int answer;
 };
 
@@ -409,6 +409,8 @@ TEST_P(QtAlertTest, AlertAnswersByTheButtonPressed) {
         message = qobject_cast<QMessageBox*>(&box)->text();
         if (std::string(alert.pressed) == "Escape") {
             QTest::keyClick(&box, Qt::Key_Escape);
+        } else if (std::string(alert.pressed) == "Return") {
+            QTest::keyClick(&box, Qt::Key_Return);
         } else {
             qt_testing::ClickButtonLabelled(box, alert.pressed);
         }
@@ -429,7 +431,8 @@ INSTANTIATE_TEST_SUITE_P(
                       AlertCase{"OfferEscape", "OK", "Cancel", "Escape", platform::kAlertAlternate},
                       AlertCase{"QuestionCancel", "Cancel", "OK", "Cancel", platform::kAlertDefault},
                       AlertCase{"QuestionOk", "Cancel", "OK", "OK", platform::kAlertAlternate},
-                      AlertCase{"QuestionEscapeCancels", "Cancel", "OK", "Escape", platform::kAlertDefault}),
+                      AlertCase{"QuestionEscapeCancels", "Cancel", "OK", "Escape", platform::kAlertDefault},
+                      AlertCase{"QuestionReturnCancels", "Cancel", "OK", "Return", platform::kAlertDefault}),
     [](const ::testing::TestParamInfo<AlertCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
