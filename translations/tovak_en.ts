@@ -274,8 +274,8 @@ Everything stored in the secure area will be lost for good.</translation>
         <translation>Computer clock:</translation>
     </message>
     <message id="IDS_LABEL_AREAS">
-        <source>A&amp;reas of the drive:</source>
-        <translation>A&amp;reas of the drive:</translation>
+        <source>Areas of the dri&amp;ve:</source>
+        <translation>Areas of the dri&amp;ve:</translation>
     </message>
     <message id="IDS_COLUMN_DISK">
         <source>Disk</source>
@@ -322,8 +322,8 @@ Everything stored in the secure area will be lost for good.</translation>
         <translation>&amp;Erase Key Now…</translation>
     </message>
     <message id="IDS_LABEL_AUTO_CLEAR_PERIOD">
-        <source>Erase &amp;after:</source>
-        <translation>Erase &amp;after:</translation>
+        <source>Erase a&amp;fter:</source>
+        <translation>Erase a&amp;fter:</translation>
     </message>
     <message id="IDS_CHECK_AUTO_LOG_OFF">
         <source>Lock the secure area when idle (auto-&amp;log-off)</source>
@@ -338,12 +338,12 @@ Everything stored in the secure area will be lost for good.</translation>
         <translation>&amp;Show the time left before the key is erased</translation>
     </message>
     <message id="IDS_BUTTON_SET_TIME">
-        <source>Set Drive &amp;Clock</source>
-        <translation>Set Drive &amp;Clock</translation>
+        <source>Set Drive Cl&amp;ock</source>
+        <translation>Set Drive Cl&amp;ock</translation>
     </message>
     <message id="IDS_BUTTON_CLEAR_ALL">
-        <source>Clear &amp;All…</source>
-        <translation>Clear &amp;All…</translation>
+        <source>Clea&amp;r All…</source>
+        <translation>Clea&amp;r All…</translation>
     </message>
     <message id="IDS_AREA_SETTINGS_TITLE">
         <source>Areas</source>
@@ -422,8 +422,8 @@ Everything stored in the secure area will be lost for good.</translation>
         <translation>Second password a&amp;gain:</translation>
     </message>
     <message id="IDS_LABEL_NUMBER_OF_TRIALS">
-        <source>T&amp;ries allowed for the second password (1 to 99):</source>
-        <translation>T&amp;ries allowed for the second password (1 to 99):</translation>
+        <source>Tries allo&amp;wed for the second password (1 to 99):</source>
+        <translation>Tries allo&amp;wed for the second password (1 to 99):</translation>
     </message>
     <message id="IDS_ERR_UNMOUNT_MOUNTS_UNREADABLE">
         <source>the computer's list of mounted volumes could not be read, so it is not known whether the drive is still in use</source>
@@ -460,6 +460,22 @@ The drive's new settings are in force; only the tool volume with the utility is 
     <message id="IDS_ERR_DRIVE_TIMEOUT">
         <source>The drive did not answer in time. What was asked of it may have taken effect or not: check the drive's state (unplug it, plug it in again and open the utility) before you go on.</source>
         <translation>The drive did not answer in time. What was asked of it may have taken effect or not: check the drive's state (unplug it, plug it in again and open the utility) before you go on.</translation>
+    </message>
+    <message id="IDS_LABEL_CHANGE_NEW_1ST_PASSWORD">
+        <source>&amp;New first password:</source>
+        <translation>&amp;New first password:</translation>
+    </message>
+    <message id="IDS_LABEL_CHANGE_AGAIN_1ST_PASSWORD">
+        <source>New first password &amp;again:</source>
+        <translation>New first password &amp;again:</translation>
+    </message>
+    <message id="IDS_LABEL_CHANGE_NEW_2ND_PASSWORD">
+        <source>N&amp;ew second password:</source>
+        <translation>N&amp;ew second password:</translation>
+    </message>
+    <message id="IDS_LABEL_CHANGE_AGAIN_2ND_PASSWORD">
+        <source>New second password a&amp;gain:</source>
+        <translation>New second password a&amp;gain:</translation>
     </message>
 </context>
 </TS>
