@@ -68,7 +68,8 @@ std::optional<std::uint8_t> GoneEntryWithSerial(const DeviceTable& context, cons
 }  // namespace
 
 std::string SerialFromStringDescriptor(const std::uint8_t* descriptor, std::size_t received) {
-    const std::size_t length = descriptor[0];
+    // A device that sent nothing sent no length byte either.
+    const std::size_t length = received == 0 ? 0 : descriptor[0];
     std::string serial;
     for (std::size_t i = 0; i + 2 < length && 2 + i < received && serial.size() < kMaxSerialCharacters; i += 2) {
         const auto character = static_cast<char>(descriptor[2 + i]);
