@@ -753,6 +753,17 @@ TEST(FirstSetupTest, ThroughTheWindowsFromABlankDriveToUnlockingWithTheNewPasswo
     }
     EXPECT_EQ(drive.State().securityState, tovak::kStateUnlocked);
     EXPECT_THAT(run.world.AlertMessages(), IsEmpty());
+
+    // No password text reached a file of the computer or of the simulated drives.
+    for (const auto& entry : fs::recursive_directory_iterator(run.world.Folder().Path())) {
+        if (!entry.is_regular_file()) {
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string content{std::istreambuf_iterator<char>(in), {}};
+        EXPECT_THAT(content, testing::Not(HasSubstr("first pw"))) << entry.path();
+        EXPECT_THAT(content, testing::Not(HasSubstr("second pw"))) << entry.path();
+    }
 }
 
 }  // namespace
