@@ -12,6 +12,7 @@
 #include "digest/PasswordBlock.h"
 #include "sim/Hex.h"
 #include "support/AppFixture.h"
+#include "support/SysfsFixture.h"
 
 namespace {
 
@@ -764,6 +765,52 @@ TEST(FirstSetupTest, ThroughTheWindowsFromABlankDriveToUnlockingWithTheNewPasswo
         EXPECT_THAT(content, testing::Not(HasSubstr("first pw"))) << entry.path();
         EXPECT_THAT(content, testing::Not(HasSubstr("second pw"))) << entry.path();
     }
+}
+
+// The computer as the kernel shows it once the drive is back: the computer's own disk, another drive of the
+// same model (with the same serial number, so that only where it hangs on the bus tells them apart) on the
+// port before this one, and a USB disk of another maker behind it. The format goes to this drive's tool disk.
+TEST(FirstSetupTest, AmongOtherDisksTheFormatReachesOnlyThisDrivesToolDisk) {
+    AppWorld world;
+    // A drive left unplugged takes port 1 of the simulated bus: this test's drive hangs on port 2.
+    world.Bus().Attach(sim::MakeBlankDrive("UNPLUGGED"), false);
+    world.AddDrive(sim::MakeBlankDrive(kSerial));
+    ASSERT_EQ(world.Bus().LocationOf(kSerial)->portPath, "2");
+    testing_support::SysfsFixture sysfs(world.SysfsRoot());
+    sysfs.AddSystemDisk(0, {"sda", "ATA", "TOVAK DISK3", 3});
+    const auto twin = sysfs.AddUsbDevice(sim::SimBus::kBusNumber, 1, build::kVendorId, build::kProductId, kSerial);
+    sysfs.AddUsbDisk(twin, 0, {"sdb", "ZOLMERA", "TOVAK DISK1", 1});
+    sysfs.AddUsbDisk(twin, 1, {"sdc", "ZOLMERA", "TOVAK DISK2", 1});
+    sysfs.AddUsbDisk(twin, 2, {"sdd", "ZOLMERA", "TOVAK DISK3", 1});
+    const auto own = sysfs.AddUsbDevice(sim::SimBus::kBusNumber, 2, build::kVendorId, build::kProductId, kSerial);
+    sysfs.AddUsbDisk(own, 0, {"sde", "ZOLMERA", "TOVAK DISK1", 1});
+    sysfs.AddUsbDisk(own, 1, {"sdf", "ZOLMERA", "TOVAK DISK2", 1});
+    sysfs.AddUsbDisk(own, 2, {"sdg", "ZOLMERA", "TOVAK DISK3", 0});
+    const auto stick = sysfs.AddUsbDevice(sim::SimBus::kBusNumber, 3, 0x0781, 0x5567, std::string("4C53000"));
+    sysfs.AddUsbDisk(stick, 0, {"sdh", "SanDisk", "TOVAK DISK3", 1});
+    world.App().showRealWindows = true;
+    world.App().ApplicationDidFinishLaunching();
+    auto& table = world.App().Plan.AreaInfos;
+    std::memset(table.Entries(), 0, table.bytes.size() - tovak::AreaInfosRecord::kHeaderLength);
+    table.Entry(0).SetAreaFlags(0x01);
+    table.Entry(0).SetSectorCount(100 * kMb);
+    table.Entry(1).SetAreaFlags(0x01);
+    table.Entry(1).SetStartSector(100 * kMb);
+    table.Entry(1).SetSectorCount(50 * kMb);
+    table.SetAreaCount(2);
+
+    world.App().MainSettingsOKAction();
+    for (int second = 0; second < 6; ++second) {
+        world.Loop().AdvanceSeconds(1);
+        world.Bus().Poll();
+    }
+    world.Loop().RunPending();
+
+    EXPECT_EQ(world.App().ReservedAreaDiskNumber, 3);
+    EXPECT_THAT(world.Disks().Calls(), ElementsAre("erase sdg TOVAK TOOL"));
+    // Nothing mounted it: the copy finds no volume and the run ends without a further message.
+    EXPECT_THAT(world.AlertMessages(), IsEmpty());
+    EXPECT_TRUE(world.Loop().QuitCalled());
 }
 
 }  // namespace
