@@ -89,9 +89,18 @@ TEST_F(DriveMaintenanceTest, ARefusedFirstPasswordLeavesTheNewSecondOneWhichTheR
 }
 
 TEST_F(DriveMaintenanceTest, EraseKeyLeavesTheDriveWithItsKeyLost) {
+    std::optional<std::vector<std::string>> mountedAtLogout;
+    drive_.SetRequestObserver([&](const sim::LoggedRequest& request) {
+        if (request.setup.bRequest == tovak::kCmdLogout) {
+            mountedAtLogout = MountedFrom();
+        }
+    });
     world_.Toolkit().AnswerNextAlert(platform::kAlertAlternate);
     Settings().Click("EraseEncryptionKeyButton");
     EXPECT_TRUE(world_.Loop().QuitCalled());
+    // The secure area's volume went before the drive locked; the others stay.
+    ASSERT_TRUE(mountedAtLogout.has_value());
+    EXPECT_THAT(*mountedAtLogout, ElementsAre("/dev/sdb1", "/dev/sdd1"));
 
     world_.Clock().Advance(1);
     tovak::TimeStatusRecord time;
