@@ -330,4 +330,50 @@ TEST_F(MainSettingsTest, AFailedSetTimeIsShownAndTheWindowStays) {
     EXPECT_TRUE(Window().IsVisible());
 }
 
+// The remaining-time choice lives in bit 0 of the drive's hint byte 4095, written with flag 1; the other bits are
+// written as 0.
+TEST_F(MainSettingsTest, TheRemainingTimeBoxIsReadFromAndWrittenToTheHintByte) {
+    auto state = sim::MakeUnlockedDrive("TVK0014", OnePassword(), AppWorld::kStart);
+    state.hint[tovak::kHintFlagsOffset] = 0x03;
+    auto& drive = StartFromSetupButton(std::move(state));
+    ASSERT_TRUE(Window().IsChecked("ShowRemainingTimeCheckBox"));
+    drive.ClearRequestLog();
+    world.App().UpdateUserDefaultsShowRemainingTime();
+    EXPECT_EQ(drive.State().hint[tovak::kHintFlagsOffset], 0x01);
+    Window().Click("ShowRemainingTimeCheckBox");
+    world.App().UpdateUserDefaultsShowRemainingTime();
+    EXPECT_EQ(drive.State().hint[tovak::kHintFlagsOffset], 0x00);
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre("40 B7 0001 0FFF 0001 data=01", "40 B7 0001 0FFF 0001 data=00"));
+}
+
+TEST_F(MainSettingsTest, AFailedHintReadShowsTheBoxUncheckedWithoutAMessage) {
+    auto state = sim::MakeUnlockedDrive("TVK0015", OnePassword(), AppWorld::kStart);
+    state.hint[tovak::kHintFlagsOffset] = 0x01;
+    auto& drive = Start(std::move(state));
+    drive.FailNextCommand(tovak::kCmdReadHintData, sim::Fault{platform::kStatusStall, sim::kSenseInvalidField});
+    world.Toolkit().FindWindow("UnlockingWindow")->Click("UnlockingSetup");
+    EXPECT_TRUE(Window().IsVisible());
+    EXPECT_FALSE(Window().IsChecked("ShowRemainingTimeCheckBox"));
+    EXPECT_TRUE(Window().IsEnabled("ShowRemainingTimeCheckBox"));
+    EXPECT_THAT(world.AlertMessages(), IsEmpty());
+}
+
+// Timer ticks wait while a dialog runs and come when it closes.
+TEST_F(MainSettingsTest, TheTimerWaitsWhileADialogRuns) {
+    auto& drive = Start(sim::MakeBlankDrive("TVK0016"));
+    std::string clockDuringTheDialog = "unset";
+    world.Toolkit().OnModalRun("AreaSettingsWindow", [&](platform::HeadlessWindow& dialog) {
+        world.Loop().AdvanceSeconds(3);
+        clockDuringTheDialog = Window().Text("PCTimeText");
+        dialog.Click("AreaSettingsCancelButton");
+    });
+    drive.ClearRequestLog();
+    Window().Click("AreaSettingsButton");
+    EXPECT_EQ(clockDuringTheDialog, "");
+    EXPECT_THAT(AppWorld::Requests(drive), IsEmpty());
+    world.Loop().RunPending();
+    EXPECT_NE(Window().Text("PCTimeText"), "");
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kTimeStatusRead));
+}
+
 }  // namespace
