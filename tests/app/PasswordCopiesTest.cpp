@@ -104,4 +104,56 @@ TEST_F(PasswordCopiesTest, SubmittingLeavesNoCopyBehind) {
     EXPECT_EQ(gFreedCopies, 0);
 }
 
+// The password dialogs of the main settings window: checking, accepting and showing again the passwords typed.
+class SettingsPasswordCopiesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        gNeedle = kPassword;
+        gFreedCopies = 0;
+    }
+    void TearDown() override { gArmed = false; }
+    platform::HeadlessWindow& Window() { return *world.Toolkit().FindWindow("MainSettingsWindow"); }
+    // Types the password into `fields` and presses OK, with the search armed from the button's click on.
+    void AcceptTyped(const char* window, std::vector<std::string> fields) {
+        world.Toolkit().OnModalRun(window, [this, fields](platform::HeadlessWindow& dialog) {
+            for (const auto& field : fields) {
+                dialog.TypeText(field, typed_);
+            }
+            dialog.PressReturn();
+        });
+        gArmed = true;
+        Window().Click("PasswordSettingsButton");
+        gArmed = false;
+    }
+
+    const std::string typed_{kPassword};  // the owner's own keystrokes, not a copy of the program's
+    AppWorld world;
+};
+
+TEST_F(SettingsPasswordCopiesTest, ThePasswordSettingsDialogLeavesNoCopyBehind) {
+    world.AddDrive(sim::MakeBlankDrive("TVK0002"));
+    world.App().showRealWindows = true;
+    world.App().ApplicationDidFinishLaunching();
+    world.Toolkit().OnModalRun("AreaSettingsWindow", [](platform::HeadlessWindow& dialog) {
+        dialog.Click("Disk1SecureCheckBox");
+        dialog.Click("AreaSettingsOKButton");
+    });
+    Window().Click("AreaSettingsButton");
+    AcceptTyped("PasswordSettingsWindow", {"PS_1stPasswordText", "PS_Again1stPasswordText"});
+    ASSERT_EQ(world.App().PasswordSettingsParameters.strNew1stPassword.Text(), kPassword);
+    AcceptTyped("PasswordSettingsWindow", {});  // reopened with the password shown again
+    EXPECT_EQ(gFreedCopies, 0);
+}
+
+TEST_F(SettingsPasswordCopiesTest, ThePasswordChangeDialogLeavesNoCopyBehind) {
+    world.AddDrive(sim::MakeUnlockedDrive("TVK0003", {BlockOf("first"), std::nullopt, 0}, AppWorld::kStart));
+    world.App().showRealWindows = true;
+    world.App().ApplicationDidFinishLaunching();
+    world.Toolkit().FindWindow("UnlockingWindow")->Click("UnlockingSetup");
+    AcceptTyped("PasswordChangeWindow",
+                {"PC_Current1stPasswordText", "PC_New1stPasswordText", "PC_AgainNew1stPasswordText"});
+    ASSERT_EQ(world.App().PasswordSettingsParameters.strNew1stPassword.Text(), kPassword);
+    EXPECT_EQ(gFreedCopies, 0);
+}
+
 }  // namespace
