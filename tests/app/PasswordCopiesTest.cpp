@@ -156,4 +156,30 @@ TEST_F(SettingsPasswordCopiesTest, ThePasswordChangeDialogLeavesNoCopyBehind) {
     EXPECT_EQ(gFreedCopies, 0);
 }
 
+TEST_F(SettingsPasswordCopiesTest, TheKeyDialogLeavesNoCopyOfTheKeyBehind) {
+    const std::string key = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
+    gNeedle = key;
+    world.AddDrive(sim::MakeBlankDrive("TVK0004"));
+    world.App().showRealWindows = true;
+    world.App().ApplicationDidFinishLaunching();
+    world.Toolkit().OnModalRun("AreaSettingsWindow", [](platform::HeadlessWindow& dialog) {
+        dialog.Click("Disk1SecureCheckBox");
+        dialog.Click("AreaSettingsOKButton");
+    });
+    Window().Click("AreaSettingsButton");
+    Window().PickRadioTag("EncryptionKeyAutoManualSelectRadioButton", 1);
+    world.Toolkit().OnModalRun("EncryptionKeyWindow", [&key](platform::HeadlessWindow& dialog) {
+        if (dialog.ControlNamed("EncryptionKeyText").text.empty()) {  // no copy of the test's own
+            dialog.TypeText("EncryptionKeyText", key);
+        }
+        dialog.PressReturn();
+    });
+    gArmed = true;
+    Window().Click("EncryptionKeyButton");
+    Window().Click("EncryptionKeyButton");  // reopened with the key shown again
+    gArmed = false;
+    EXPECT_EQ(world.App().StrEncryptionKey.Text(), key);
+    EXPECT_EQ(gFreedCopies, 0);
+}
+
 }  // namespace
