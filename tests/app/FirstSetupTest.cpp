@@ -38,7 +38,7 @@ std::string Entry(std::uint8_t type, std::uint8_t flags, std::uint64_t start, st
 }
 
 std::string AreaRequest(const std::vector<std::string>& entries) {
-    char run[32];
+    char run[48];  // room for any size_t in hex, which GCC checks at -O2
     std::snprintf(run, sizeof run, "40 C4 0000 0000 %04zX data=", 20 * entries.size());
     std::string line = run;
     for (const auto& entry : entries) {
