@@ -7,7 +7,8 @@
 // Each repetition is one start: the program is spawned with TOVAK_EXIT_ON_FIRST_SHOW=1, which makes it end
 // with status 0 right after its first paint, and waited for. Before timing, each program is started once to
 // warm the caches (its messages shown), and once without the exit to check that it stays up by itself, so
-// that a program that ends early is never timed as one that showed a window.
+// that a program that ends early is never timed as one that showed a window. Without a session's runtime
+// folder (XDG_RUNTIME_DIR), the programs get one in memory, as a desktop session gives them.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -45,6 +46,7 @@ struct Program {
     std::string path;
     std::vector<std::string> arguments;
     std::string platform;
+    std::vector<std::string> environment;  // entries added to the benchmark's own
 };
 
 // Defaults that the command line may override: one start per repetition, the two programs' starts
@@ -66,14 +68,15 @@ enum class Output { kShown, kDiscarded };
 // The benchmark's own environment, with the program's platform and, when asked, the exit on the first show.
 class ChildEnvironment {
 public:
-    ChildEnvironment(const std::string& platform, Exit exit) {
+    ChildEnvironment(const Program& program, Exit exit) {
         for (char** entry = environ; *entry != nullptr; ++entry) {
             const std::string_view text(*entry);
             if (!text.starts_with("QT_QPA_PLATFORM=") && !text.starts_with("TOVAK_EXIT_ON_FIRST_SHOW=")) {
                 entries_.emplace_back(text);
             }
         }
-        entries_.emplace_back("QT_QPA_PLATFORM=" + platform);
+        entries_.insert(entries_.end(), program.environment.begin(), program.environment.end());
+        entries_.emplace_back("QT_QPA_PLATFORM=" + program.platform);
         if (exit == Exit::kOnFirstShow) {
             entries_.emplace_back("TOVAK_EXIT_ON_FIRST_SHOW=1");
         }
@@ -141,7 +144,7 @@ private:
 
 // Starts `program` with its arguments into `child`; the error text when it cannot be started.
 std::optional<std::string> Spawn(const Program& program, Exit exit, Output output, std::optional<Child>& child) {
-    ChildEnvironment environment(program.platform, exit);
+    ChildEnvironment environment(program, exit);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (output == Output::kDiscarded) {
@@ -282,6 +285,42 @@ private:
     std::optional<std::string> drives_;
 };
 
+// A login session gives every program a runtime folder in memory (XDG_RUNTIME_DIR, /run/user/<uid>), where
+// the application keeps its single-instance lock and socket. Without one, Qt falls back to a folder under
+// /tmp, which may be on disk; then the programs get a private folder in /dev/shm, as a session would.
+class RuntimeFolder {
+public:
+    RuntimeFolder() {
+        const char* session = std::getenv("XDG_RUNTIME_DIR");
+        if (session != nullptr && *session != '\0') {
+            return;
+        }
+        char pattern[] = "/dev/shm/tovak-bench-runtime-XXXXXX";
+        if (::mkdtemp(pattern) != nullptr) {
+            folder_ = pattern;
+        }
+    }
+    ~RuntimeFolder() {
+        std::error_code ignored;
+        if (!folder_.empty()) {
+            std::filesystem::remove_all(folder_, ignored);
+        }
+    }
+    RuntimeFolder(const RuntimeFolder&) = delete;
+    RuntimeFolder& operator=(const RuntimeFolder&) = delete;
+
+    // What the programs' environment needs added: nothing when the session has its folder.
+    std::vector<std::string> Environment() const {
+        if (folder_.empty()) {
+            return {};
+        }
+        return {"XDG_RUNTIME_DIR=" + folder_.string()};
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+
 // The platforms that the programs run on: offscreen always, X when there is a display.
 std::vector<std::pair<std::string, std::string>> Platforms() {
     std::vector<std::pair<std::string, std::string>> platforms = {{"offscreen", "offscreen"}};
@@ -296,13 +335,14 @@ std::vector<std::pair<std::string, std::string>> Platforms() {
 }
 
 // Ours with a locked simulated drive, ours with no drive, and the bare program, on each platform.
-std::vector<Program> Programs(const std::string& simulatedDrives) {
+std::vector<Program> Programs(const std::string& simulatedDrives, const std::vector<std::string>& environment) {
     std::vector<Program> programs;
     for (const auto& [label, platform] : Platforms()) {
+        const std::string prefix = "startup/" + label;
         programs.push_back(
-            {"startup/" + label + "/tovak-locked-drive", kTovakProgram, {"--simulate", simulatedDrives}, platform});
-        programs.push_back({"startup/" + label + "/tovak-no-drive", kTovakProgram, {}, platform});
-        programs.push_back({"startup/" + label + "/bare", kBareProgram, {}, platform});
+            {prefix + "/tovak-locked-drive", kTovakProgram, {"--simulate", simulatedDrives}, platform, environment});
+        programs.push_back({prefix + "/tovak-no-drive", kTovakProgram, {}, platform, environment});
+        programs.push_back({prefix + "/bare", kBareProgram, {}, platform, environment});
     }
     return programs;
 }
@@ -383,7 +423,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "bench_startup: cannot make the simulated drive with %s\n", kSimProgram);
         return 1;
     }
-    const std::vector<Program> programs = Programs(*simulated.Drives());
+    const RuntimeFolder runtime;
+    const std::vector<Program> programs = Programs(*simulated.Drives(), runtime.Environment());
     if (!CheckPrograms(programs)) {
         return 1;
     }
