@@ -63,12 +63,12 @@ std::string RemainingTimeText(const tovak::TimeStatusRecord& record, const platf
     const std::uint32_t days = remaining / 86400;
     if (days != 0) {
         remaining -= days * 86400;
-        text += std::to_string(days) + " " + strings.Text("IDS_DAYS") + " ";
+        text += strings.CountText("IDS_COUNT_DAYS", static_cast<int>(days)) + " ";
     }
     const std::uint32_t hours = remaining / 3600;
     if (hours != 0) {
         remaining -= hours * 3600;
-        text += std::to_string(hours) + " " + strings.Text("IDS_HOURS") + " ";
+        text += strings.CountText("IDS_COUNT_HOURS", static_cast<int>(hours)) + " ";
     }
-    return text + std::to_string(remaining / 60) + " " + strings.Text("IDS_MIN");
+    return text + strings.CountText("IDS_COUNT_MIN", static_cast<int>(remaining / 60));
 }

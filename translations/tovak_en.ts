@@ -83,6 +83,27 @@ The utility closes afterwards either way.</translation>
         <source>min</source>
         <translation>min</translation>
     </message>
+    <message id="IDS_COUNT_DAYS" numerus="yes">
+        <source>%n day(s)</source>
+        <translation>
+            <numerusform>%n day</numerusform>
+            <numerusform>%n days</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_COUNT_HOURS" numerus="yes">
+        <source>%n hour(s)</source>
+        <translation>
+            <numerusform>%n hour</numerusform>
+            <numerusform>%n hours</numerusform>
+        </translation>
+    </message>
+    <message id="IDS_COUNT_MIN" numerus="yes">
+        <source>%n min</source>
+        <translation>
+            <numerusform>%n min</numerusform>
+            <numerusform>%n min</numerusform>
+        </translation>
+    </message>
     <message id="IDS_EXPIRED">
         <source>Expired</source>
         <translation>Expired</translation>

@@ -2,21 +2,25 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "platform/StringTable.h"
 
 namespace platform {
 
 // The texts of one translation source file (.ts, id-based), read into memory: the translation where there
-// is one, else the source text. Tests see the same texts as the owner.
+// is one, else the source text. A numerus message keeps its plural forms. Tests see the same texts as the
+// owner.
 class TsStringTable : public StringTable {
 public:
     explicit TsStringTable(const std::string& tsPath);
     std::string Text(std::string_view key) const override;
+    std::string CountText(std::string_view key, int count) const override;
     std::size_t Size() const { return texts_.size(); }
 
 private:
-    std::map<std::string, std::string, std::less<>> texts_;
+    // One form for a plain message; the plural forms, in the language's order, for a numerus one.
+    std::map<std::string, std::vector<std::string>, std::less<>> texts_;
 };
 
 }  // namespace platform

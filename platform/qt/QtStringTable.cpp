@@ -1,6 +1,7 @@
 #include "platform/qt/QtStringTable.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
@@ -9,6 +10,24 @@ namespace platform {
 std::string QtStringTable::Text(std::string_view key) const {
     return qtTrId(std::string(key).c_str()).toStdString();
 }
+
+std::string QtStringTable::CountText(std::string_view key, int count) const {
+    return qtTrId(std::string(key).c_str(), count).toStdString();
+}
+
+namespace {
+
+// Installs the translation `name` of the owner's language from `folder`, unless it is `except`.
+void InstallLocalTranslation(QApplication& app, const QString& name, const QString& folder, const QString& except) {
+    auto* local = new QTranslator(&app);
+    if (local->load(QLocale(), name, QStringLiteral("_"), folder) && local->filePath() != except) {
+        QCoreApplication::installTranslator(local);
+    } else {
+        delete local;
+    }
+}
+
+}  // namespace
 
 // English is installed first and the owner's language over it, so that a text missing from a translation
 // shows in English rather than as its key.
@@ -19,13 +38,9 @@ bool InstallTranslations(QApplication& app) {
         return false;
     }
     QCoreApplication::installTranslator(english);
-    auto* local = new QTranslator(&app);
-    if (local->load(QLocale(), QStringLiteral("tovak"), QStringLiteral("_"), QStringLiteral(":/i18n")) &&
-        local->filePath() != english->filePath()) {
-        QCoreApplication::installTranslator(local);
-    } else {
-        delete local;
-    }
+    InstallLocalTranslation(app, QStringLiteral("tovak"), QStringLiteral(":/i18n"), english->filePath());
+    InstallLocalTranslation(
+        app, QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath), QString());
     return true;
 }
 

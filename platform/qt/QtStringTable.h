@@ -13,10 +13,12 @@ namespace platform {
 class QtStringTable : public StringTable {
 public:
     std::string Text(std::string_view key) const override;
+    std::string CountText(std::string_view key, int count) const override;
 };
 
-// Loads the translations embedded in the application (English, and the owner's language where there is one)
-// and installs them in `app`. Returns false when the English texts are missing from the build.
+// Loads the translations embedded in the application (English, and the owner's language where there is one),
+// and Qt's own for the owner's language (its dialogs' and context menus' texts), and installs them in `app`.
+// Returns false when the English texts are missing from the build.
 bool InstallTranslations(QApplication& app);
 
 }  // namespace platform

@@ -25,16 +25,6 @@ protected:
         return drive;
     }
     std::string Field(std::string_view name) { return world.Toolkit().FindWindow("AuthenticateWindow")->Text(name); }
-    std::string Units(int days, int hours, int minutes) {
-        std::string text;
-        if (days != 0) {
-            text += std::to_string(days) + " " + world.Text("IDS_DAYS") + " ";
-        }
-        if (hours != 0) {
-            text += std::to_string(hours) + " " + world.Text("IDS_HOURS") + " ";
-        }
-        return text + std::to_string(minutes) + " " + world.Text("IDS_MIN");
-    }
 
     AppWorld world;
 };
@@ -85,15 +75,17 @@ TEST_F(TimerTest, TheDriveClockIsShownInLocalTimeAcrossAYearBoundary) {
     }
 }
 
+// Each count takes its plural form: never "1 days".
 TEST_F(TimerTest, RemainingTimeInDaysHoursAndMinutesWithoutSeconds) {
     const struct {
         std::uint32_t remaining;
-        int days, hours, minutes;
+        const char* shown;
     } cases[] = {
-        {86400 + 3600 + 60 + 1, 1, 1, 1},
-        {3600, 0, 1, 0},
-        {59, 0, 0, 0},
-        {30 * 86400, 30, 0, 0},
+        {86400 + 3600 + 60 + 1, "1 day 1 hour 1 min"},
+        {2 * 86400 + 2 * 3600 + 120, "2 days 2 hours 2 min"},
+        {3600, "1 hour 0 min"},
+        {59, "0 min"},
+        {30 * 86400, "30 days 0 min"},
     };
     for (const auto& c : cases) {
         AppWorld caseWorld;
@@ -105,8 +97,7 @@ TEST_F(TimerTest, RemainingTimeInDaysHoursAndMinutesWithoutSeconds) {
         caseWorld.App().showRealWindows = true;
         caseWorld.App().ApplicationDidFinishLaunching();
         caseWorld.Loop().AdvanceSeconds(1);
-        EXPECT_EQ(caseWorld.Toolkit().FindWindow("AuthenticateWindow")->Text("AuthenticateRemainingTimeText"),
-                  Units(c.days, c.hours, c.minutes))
+        EXPECT_EQ(caseWorld.Toolkit().FindWindow("AuthenticateWindow")->Text("AuthenticateRemainingTimeText"), c.shown)
             << c.remaining;
     }
 }

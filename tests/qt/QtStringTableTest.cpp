@@ -45,6 +45,30 @@ TEST_F(QtStringTableTest, EmbeddedTextsMatchTheEnglishSource) {
     EXPECT_EQ(texts_.Text("IDS_APP_TITLE"), "TOVAK Drive Utility");
 }
 
+// Counts take the plural form of their number, the same in the application and in the tests.
+TEST_F(QtStringTableTest, CountsTakeTheirPluralForm) {
+    const platform::TsStringTable source(kEnglishSource);
+    const struct {
+        const char* key;
+        int count;
+        const char* text;
+    } cases[] = {
+        {"IDS_COUNT_DAYS", 1, "1 day"},
+        {"IDS_COUNT_DAYS", 0, "0 days"},
+        {"IDS_COUNT_DAYS", 21, "21 days"},
+        {"IDS_COUNT_HOURS", 1, "1 hour"},
+        {"IDS_COUNT_HOURS", 23, "23 hours"},
+        {"IDS_COUNT_MIN", 1, "1 min"},
+        {"IDS_COUNT_MIN", 59, "59 min"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(texts_.CountText(c.key, c.count), c.text) << c.key << " " << c.count;
+        EXPECT_EQ(source.CountText(c.key, c.count), c.text) << c.key << " " << c.count;
+    }
+    EXPECT_EQ(texts_.CountText("IDS_NO_SUCH_MESSAGE", 2), "IDS_NO_SUCH_MESSAGE");
+    EXPECT_EQ(source.CountText("IDS_NO_SUCH_MESSAGE", 2), "IDS_NO_SUCH_MESSAGE");
+}
+
 TEST_F(QtStringTableTest, KeyWithoutTextComesBackAsTheKey) {
     EXPECT_EQ(texts_.Text("IDS_NO_SUCH_MESSAGE"), "IDS_NO_SUCH_MESSAGE");
 }
