@@ -41,7 +41,7 @@ CopyResult CopyToolFile(const std::string& bsdName, const platform::MountTable& 
         return {CopyOutcome::kNotMounted, {}, {}};
     }
     CopyResult result{CopyOutcome::kFailed, files.BundlePath(), *mountPoint + "/" + kToolBundleName};
-    if (!files.Exists(result.destination) && files.CopyTreeToFatVolume(result.source, result.destination)) {
+    if (!files.Exists(result.destination) && files.CopyBundleToFatVolume(result.source, result.destination)) {
         result.outcome = CopyOutcome::kCopied;
     }
     return result;

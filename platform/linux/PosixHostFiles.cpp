@@ -18,6 +18,9 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
+// The simulator tool that ships beside the program.
+constexpr char kSimulatorName[] = "tovak-sim";
+
 // <bundle>/bin/<executable> → <bundle>; empty for an executable that lies in no bin/ folder.
 std::string BundleOfExecutable(const fs::path& executable) {
     const fs::path folder = executable.parent_path();
@@ -112,9 +115,7 @@ private:
     }
 
     // FAT keeps times to two seconds and some volumes refuse them: the copy is good without them.
-    static void StampTimes(const fs::path& source, const fs::path& destination) {
-        CopyTimes(source, destination);
-    }
+    static void StampTimes(const fs::path& source, const fs::path& destination) { CopyTimes(source, destination); }
 
     fs::path root_;
     std::vector<fs::path> folders_;
@@ -219,14 +220,31 @@ bool PosixHostFiles::CopyTree(const std::string& source, const std::string& dest
     return !error && stamped && CopyTimes(source, destination);
 }
 
-bool PosixHostFiles::CopyTreeToFatVolume(const std::string& source, const std::string& destination) {
+bool PosixHostFiles::CopyBundleToFatVolume(const std::string& source, const std::string& destination) {
     std::error_code error;
     const fs::path root = fs::canonical(source, error);
     if (error || fs::exists(fs::symlink_status(destination, error))) {
         return false;
     }
-    fs::create_directories(fs::path(destination).parent_path(), error);
-    return FatTreeCopy(root).CopyEntry(root, destination);
+    // The program's own parts only: a system install shares its prefix (/usr) with everything else, so the
+    // bundle folder itself is never copied whole, and a link counts as inside only when it stays in its part.
+    for (const auto& part : BundleParts()) {
+        const fs::path target = fs::path(destination) / part;
+        if (!fs::exists(fs::symlink_status(root / part, error))) {
+            continue;
+        }
+        fs::create_directories(target.parent_path(), error);
+        const fs::path partRoot = fs::canonical(root / part, error);
+        if (error || !FatTreeCopy(partRoot).CopyEntry(partRoot, target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::vector<fs::path> PosixHostFiles::BundleParts() const {
+    const fs::path resources = fs::path(locations_.bundleMarker).parent_path();
+    return {fs::path("bin") / locations_.executableName, fs::path("bin") / kSimulatorName, resources};
 }
 
 void PosixHostFiles::ClearLock(const std::string& path) {

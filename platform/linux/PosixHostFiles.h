@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,13 +41,16 @@ public:
     bool IsWritable(const std::string& path) const override;
     bool RemoveAll(const std::string& path) override;
     bool CopyTree(const std::string& source, const std::string& destination) override;
-    bool CopyTreeToFatVolume(const std::string& source, const std::string& destination) override;
+    bool CopyBundleToFatVolume(const std::string& source, const std::string& destination) override;
     void ClearLock(const std::string& path) override;
     std::vector<std::string> RunningApplicationBundles() const override;
     bool MakeProgramsExecutable(const std::string& bundle) override;
     bool LaunchApplication(const std::string& bundle) override;
 
 private:
+    // The bundle's own files and folders, relative to it.
+    std::vector<std::filesystem::path> BundleParts() const;
+
     Locations locations_;
 };
 

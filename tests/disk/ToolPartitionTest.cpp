@@ -167,15 +167,20 @@ TEST_F(CopyToolFileTest, ACopyThatCannotBeWrittenFails) {
 
 // What a FAT volume can hold: links inside the bundle become what they lead to, the rest stays behind.
 TEST_F(CopyToolFileTest, TheCopyTakesFoldersAndRegularFilesAndFollowsNoLinkOutOfTheBundle) {
+    const fs::path resources = bundle / "share/tovak";
     fs::create_directories(folder / "outside");
     Write(folder / "outside/secret", "not the application's");
-    fs::create_symlink("texts", bundle / "share/tovak/texts-link");
-    fs::create_directory_symlink("../share", bundle / "bin/share-link");
-    fs::create_symlink(folder / "outside/secret", bundle / "bin/out-file");
-    fs::create_directory_symlink(folder / "outside", bundle / "bin/out-folder");
-    fs::create_directory_symlink("..", bundle / "bin/loop");
-    fs::create_symlink("missing", bundle / "bin/dangling");
-    ASSERT_EQ(::mkfifo((bundle / "bin/pipe").c_str(), 0600), 0);
+    fs::create_directories(resources / "docs");
+    Write(resources / "docs/readme", "readme");
+    fs::create_symlink("texts", resources / "texts-link");
+    fs::create_directory_symlink("docs", resources / "docs-link");
+    // The bundle root lies outside its resources folder: in a system prefix it is /usr.
+    fs::create_directory_symlink("../..", resources / "root-link");
+    fs::create_symlink(folder / "outside/secret", resources / "out-file");
+    fs::create_directory_symlink(folder / "outside", resources / "out-folder");
+    fs::create_directory_symlink("..", resources / "loop");
+    fs::create_symlink("missing", resources / "dangling");
+    ASSERT_EQ(::mkfifo((resources / "pipe").c_str(), 0600), 0);
     fs::create_directories(volume);
     Mount("/dev/sdd1 " + Escaped(volume) + " vfat rw 0 0");
 
@@ -185,18 +190,40 @@ TEST_F(CopyToolFileTest, TheCopyTakesFoldersAndRegularFilesAndFollowsNoLinkOutOf
     EXPECT_THAT(CopiedEntries(copy),
                 UnorderedElementsAre("bin/",
                                      "bin/tovak",
-                                     "bin/share-link/",
-                                     "bin/share-link/tovak/",
-                                     "bin/share-link/tovak/bundle-marker",
-                                     "bin/share-link/tovak/texts",
-                                     "bin/share-link/tovak/texts-link",
                                      "share/",
                                      "share/tovak/",
                                      "share/tovak/bundle-marker",
                                      "share/tovak/texts",
-                                     "share/tovak/texts-link"));
+                                     "share/tovak/texts-link",
+                                     "share/tovak/docs/",
+                                     "share/tovak/docs/readme",
+                                     "share/tovak/docs-link/",
+                                     "share/tovak/docs-link/readme"));
     EXPECT_FALSE(fs::is_symlink(copy / "share/tovak/texts-link"));
     EXPECT_EQ(Read(copy / "share/tovak/texts-link"), "texts");
+}
+
+// Installed in a system prefix the bundle is /usr: only the program's own files go onto the volume.
+TEST_F(CopyToolFileTest, ABundleInASharedPrefixCopiesOnlyTheProgramsOwnParts) {
+    Write(bundle / "bin/tovak-sim", "simulator");
+    Write(bundle / "bin/other-program", "someone else's");
+    fs::create_directories(bundle / "share/other");
+    Write(bundle / "share/other/data", "someone else's");
+    fs::create_directories(bundle / "lib");
+    Write(bundle / "lib/libother.so", "someone else's");
+    fs::create_directories(volume);
+    Mount("/dev/sdd1 " + Escaped(volume) + " vfat rw 0 0");
+
+    ASSERT_EQ(disk::CopyToolFile("sdd", mounts, files).outcome, disk::CopyOutcome::kCopied);
+
+    EXPECT_THAT(CopiedEntries(volume / "TovakAppMac.app"),
+                UnorderedElementsAre("bin/",
+                                     "bin/tovak",
+                                     "bin/tovak-sim",
+                                     "share/",
+                                     "share/tovak/",
+                                     "share/tovak/bundle-marker",
+                                     "share/tovak/texts"));
 }
 
 }  // namespace
