@@ -199,8 +199,8 @@ Everything stored in the secure area will be lost for good.</translation>
         <translation>Device %1</translation>
     </message>
     <message id="IDS_ERR_USB_PERMISSION">
-        <source>A TOVAK drive is attached, but you are not allowed to open it. Install the udev rule 70-tovak.rules: copy it from the packaging folder to /etc/udev/rules.d/, run &quot;sudo udevadm control --reload&quot;, then unplug the drive and plug it in again.</source>
-        <translation>A TOVAK drive is attached, but you are not allowed to open it. Install the udev rule 70-tovak.rules: copy it from the packaging folder to /etc/udev/rules.d/, run &quot;sudo udevadm control --reload&quot;, then unplug the drive and plug it in again.</translation>
+        <source>A TOVAK drive is attached, but you are not allowed to open it. The udev rule /usr/lib/udev/rules.d/70-tovak.rules gives the user of the local session access: install it with the package (&quot;sudo apt install ./tovak_*.deb&quot;), or run &quot;sudo udevadm control --reload-rules &amp;&amp; sudo udevadm trigger --subsystem-match=usb&quot; if it is installed already, then unplug the drive and plug it in again.</source>
+        <translation>A TOVAK drive is attached, but you are not allowed to open it. The udev rule /usr/lib/udev/rules.d/70-tovak.rules gives the user of the local session access: install it with the package (&quot;sudo apt install ./tovak_*.deb&quot;), or run &quot;sudo udevadm control --reload-rules &amp;&amp; sudo udevadm trigger --subsystem-match=usb&quot; if it is installed already, then unplug the drive and plug it in again.</translation>
     </message>
     <message id="IDS_SELECT_TITLE">
         <source>Choose a Drive</source>
