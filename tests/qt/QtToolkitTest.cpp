@@ -289,6 +289,21 @@ TEST_F(QtToolkitTest, ReturnOnADialogPressesTheButtonMadeDefault) {
     EXPECT_FALSE(window->Widget().findChild<QPushButton*>("SelectTovakUpdate")->isDefault());
 }
 
+// In a field of a settings dialog, Return presses OK only while it is enabled.
+TEST_F(QtToolkitTest, ReturnInASettingsDialogPressesOnlyAnEnabledOk) {
+    auto window = Load("AreaSettingsWindow");
+    int pressed = 0;
+    window->OnAction("AreaSettingsOKButton", [&] { ++pressed; });
+    window->BringToFront();
+    auto* field = window->Widget().findChild<QLineEdit*>("Disk1CapacityText");
+    window->SetEnabled("AreaSettingsOKButton", false);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(pressed, 0);
+    window->SetEnabled("AreaSettingsOKButton", true);
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(pressed, 1);
+}
+
 class AreaRows : public platform::TableSource {
 public:
     int NumberOfRows() override { return rows; }
