@@ -163,6 +163,8 @@ public:
     // Messages and alerts (Messages.cpp).
     std::string Text(std::string_view key) const;
     void ShowNotice(const std::string& message);
+    // A notice that something failed, shown as critical.
+    void ShowFailure(const std::string& message);
     // The offer: true when the owner took it (the default button).
     bool ShowOffer(const std::string& message);
     // A destructive question, Cancel on the default button: true when the owner chose to proceed.

@@ -78,7 +78,7 @@ void AppDelegate::AuthenticateSubmitAction() {
     const auto status = XDEV07_Authenticate(Devices.CurrentUsbIntf.get(), payload.bytes.data(), 0);
     tovak::SecureWipe(payload.bytes.data(), payload.bytes.size());
     if (status == platform::kStatusNoDevice) {
-        ShowNotice(Text("IDS_ERR_NOT_FOUND_TOVAK"));
+        ShowFailure(Text("IDS_ERR_NOT_FOUND_TOVAK"));
         TerminateApplication();
         return;
     }
@@ -109,7 +109,7 @@ void AppDelegate::HandleRefusedPassword() {
     // A drive that lost its key with the last trial may still call the try a wrong password: it is lost all the
     // same, and no further try can help.
     if (record.SecurityState() == tovak::kStateFullLock) {
-        ShowNotice(Text("IDS_ERR_TOVAK_DRIVE_LOST"));
+        ShowFailure(Text("IDS_ERR_TOVAK_DRIVE_LOST"));
         AuthenticateWindow->Close();
         TerminateApplication();
         return;
@@ -117,7 +117,7 @@ void AppDelegate::HandleRefusedPassword() {
     if (record.AuthenticationFailed()) {
         // A wrong second password costs one of the drive's limited trials: the owner is told so.
         const bool secondPassword = AuthenticateWindow->Text(kMessage) == Text("IDS_ENTER_2ND_PASSWORD");
-        ShowNotice(Text(secondPassword ? "IDS_ERR_AUTHENTICATE_2ND_FAILED" : "IDS_ERR_AUTHENTICATE_FAILED"));
+        ShowFailure(Text(secondPassword ? "IDS_ERR_AUTHENTICATE_2ND_FAILED" : "IDS_ERR_AUTHENTICATE_FAILED"));
         platform_.clock.SleepSeconds(1);
         // The text stays for a look at it; the next keystroke replaces it.
         AuthenticateWindow->SelectAllText(kTextField);

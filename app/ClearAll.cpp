@@ -42,7 +42,7 @@ void AppDelegate::MainSettingsClearAllAction() {
     }
     const auto state = record.SecurityState();
     if (Flags.SecureAreaAlreadyExist && !AllowsClearAll(state)) {
-        ShowNotice(Text("IDS_ERR_TOVAK_NOT_UNLOCKING"));
+        ShowFailure(Text("IDS_ERR_TOVAK_NOT_UNLOCKING"));
         return;
     }
     // A drive in the full-lock state takes no period.
@@ -102,7 +102,7 @@ void AppDelegate::MainSettingsAutoClearEraseAction() {
         return;
     }
     if (record.SecurityState() != tovak::kStateUnlocked) {
-        ShowNotice(Text("IDS_ERR_TOVAK_NOT_UNLOCKING"));
+        ShowFailure(Text("IDS_ERR_TOVAK_NOT_UNLOCKING"));
         return;
     }
     if (!RequestSucceeded(XDEV07_TOVAK_SetErasePeriod(Devices.CurrentUsbIntf.get(), kEraseAtOnce))) {
@@ -123,7 +123,7 @@ bool AppDelegate::ReleaseEveryVolumeOfTheDrive() {
     if (status == platform::kStatusNoDevice) {
         ErrorMessageBox(status);
     } else {
-        ShowNotice(Text("IDS_ERR_MEDIA_SCAN_NOT_CLEARED"));
+        ShowFailure(Text("IDS_ERR_MEDIA_SCAN_NOT_CLEARED"));
     }
     return false;
 }

@@ -12,7 +12,7 @@ void AppDelegate::Logout() {
     // Without the list of its volumes nothing tells whether the computer still uses the area; the notice
     // names the failed scan, since no file of the owner's is to blame.
     if (!GetBsdNameList(static_cast<std::uint8_t>(diskNumber))) {
-        ShowNotice(Text("IDS_ERR_MEDIA_SCAN"));
+        ShowFailure(Text("IDS_ERR_MEDIA_SCAN"));
         return;
     }
     if (!ReleaseVolumes(g_BsdNameList, true)) {
@@ -40,7 +40,7 @@ void AppDelegate::Logout() {
     if (status == platform::kStatusStall) {
         ShowCommandFailure(record);
     } else {
-        ShowNotice(Text("IDS_COMMAND_FAIL"));
+        ShowFailure(Text("IDS_COMMAND_FAIL"));
     }
 }
 

@@ -56,7 +56,7 @@ bool AppDelegate::ReleaseVolumes(const std::vector<std::string>& bsdNames, bool 
     }
     const std::string detail =
         FormatText(Text("IDS_ERR_UNMOUNT_DETAIL"), {"/dev/" + failure.bsdName, ReleaseFailureReason(*this, failure)});
-    ShowNotice(Text("IDS_ERR_UNMOUNT") + "\n\n" + detail);
+    ShowFailure(Text("IDS_ERR_UNMOUNT") + "\n\n" + detail);
     return false;
 }
 
@@ -69,7 +69,7 @@ bool AppDelegate::SpinUpDrive() {
             ErrorMessageBox(result.status);
             return false;
         case disk::SpinUpOutcome::kNeverReady:
-            ShowNotice(Text("IDS_ERR_SPINUP"));
+            ShowFailure(Text("IDS_ERR_SPINUP"));
             TerminateApplication();
             return false;
     }

@@ -80,7 +80,7 @@ bool AppDelegate::IsCopyableBundle(const std::string& bundle) const {
 void AppDelegate::RelaunchFromLocalCopy() {
     const std::string bundle = platform_.files.BundlePath();
     if (!IsCopyableBundle(bundle)) {
-        ShowNotice(FormatText(Text("IDS_ERR_RELAUNCH_NOT_BUNDLE"), {platform_.files.ExecutablePath()}));
+        ShowFailure(FormatText(Text("IDS_ERR_RELAUNCH_NOT_BUNDLE"), {platform_.files.ExecutablePath()}));
         TerminateApplication();
         return;
     }
@@ -89,9 +89,9 @@ void AppDelegate::RelaunchFromLocalCopy() {
     if (!IsAlreadyBooted(destination)) {
         if (!CopyApplicationFile(bundle, destination)) {
             // Launching a missing or half-copied bundle would fail unseen: say what could not be copied.
-            ShowNotice(FormatText(Text("IDS_ERR_RELAUNCH_COPY"), {bundle, destination}));
+            ShowFailure(FormatText(Text("IDS_ERR_RELAUNCH_COPY"), {bundle, destination}));
         } else if (!ExecuteTempApp(destination)) {
-            ShowNotice(FormatText(Text("IDS_ERR_RELAUNCH_LAUNCH"), {destination}));
+            ShowFailure(FormatText(Text("IDS_ERR_RELAUNCH_LAUNCH"), {destination}));
         }
     }
     TerminateApplication();

@@ -52,7 +52,7 @@ bool AppDelegate::HandleFullLock() {
         return false;
     }
     if (!timeStatus.ClockInvalid()) {
-        ShowNotice(Text("IDS_ERR_TOVAK_DRIVE_LOST"));
+        ShowFailure(Text("IDS_ERR_TOVAK_DRIVE_LOST"));
         DisplayMainSettingsWindow(0);
         return true;
     }

@@ -110,7 +110,7 @@ bool AppDelegate::LeaveWindowOfRemovedDrive() {
     }
     (*visible)->Close();
     Devices.CurrentUsbIntf = nullptr;
-    ShowNotice(Text("IDS_ERR_TOVAK_REMOVED"));
+    ShowFailure(Text("IDS_ERR_TOVAK_REMOVED"));
     ShowSelectTovakWindow();
     return true;
 }

@@ -113,7 +113,7 @@ bool AppDelegate::SendPasswordForm(std::uint8_t authFlags,
     form.block.SetTrialCount(trials);
     if (!FillDigests(form.block, passwords)) {
         // A digest left zero would set a password that nobody can type.
-        ShowNotice(Text("IDS_ERR_PASSWORD_UNUSABLE"));
+        ShowFailure(Text("IDS_ERR_PASSWORD_UNUSABLE"));
         return false;
     }
     const auto status = XDEV07_SetAuthInfo(Devices.CurrentUsbIntf.get(), length, form.block.bytes.data(), 0, 0);
@@ -143,7 +143,7 @@ void AppDelegate::ShowPasswordFormRefusal(std::string_view wrongPasswordMessageK
     // Only an illegal-request refusal is a wrong password here; any other is shown with its sense data.
     if (record.SenseKey() == kSenseKeyIllegalRequest && record.SenseCode() == kSenseCodeSecurity &&
         record.SenseQualifier() == kSenseQualifierAuthenticationFailed) {
-        ShowNotice(Text(wrongPasswordMessageKey));
+        ShowFailure(Text(wrongPasswordMessageKey));
         return;
     }
     ShowCommandFailure(record);

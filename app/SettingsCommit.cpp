@@ -142,7 +142,7 @@ void AppDelegate::TovakSettingOKAction() {
 bool AppDelegate::ReleaseDriveVolumes() {
     if (!GetBsdNameList(0)) {
         // Without the list nothing tells whether a volume of the drive is still in use.
-        ShowNotice(Text("IDS_ERR_UNMOUNT"));
+        ShowFailure(Text("IDS_ERR_UNMOUNT"));
         return false;
     }
     return ReleaseVolumes(g_BsdNameList, false);
@@ -154,7 +154,7 @@ bool AppDelegate::EncryptionKeyReady() {
         !StrEncryptionKey.Empty()) {
         return true;
     }
-    ShowNotice(Text("IDS_ERR_ENCRYPTION_MANUAL_KEY_NOT_SETUP"));
+    ShowFailure(Text("IDS_ERR_ENCRYPTION_MANUAL_KEY_NOT_SETUP"));
     return false;
 }
 
@@ -206,7 +206,7 @@ bool AppDelegate::SendPasswordBlock(std::uint8_t flags,
     const auto digest2 = digest1 + tovak::kPasswordBlockLength;
     // A block left zero would set a password that nobody can type.
     if (!SetPasswordData(first, digest1) || (second && !SetPasswordData(*second, digest2))) {
-        ShowNotice(Text("IDS_ERR_PASSWORD_UNUSABLE"));
+        ShowFailure(Text("IDS_ERR_PASSWORD_UNUSABLE"));
         return false;
     }
     return RequestSucceeded(XDEV07_SetAuthInfo(

@@ -57,7 +57,7 @@ void AppDelegate::WaitForDriveToReturn() {
         return;
     }
     if (--WaitCount == 0) {
-        ShowNotice(Text("IDS_ERR_NOT_FOUND_TOVAK"));
+        ShowFailure(Text("IDS_ERR_NOT_FOUND_TOVAK"));
         TerminateApplication();
     }
 }
@@ -70,7 +70,7 @@ void AppDelegate::WaitForToolAreaDisk() {
         return;
     }
     if (--WaitCount == 0) {
-        ShowNotice(Text("IDS_ERR_NOT_FOUND_TOVAK"));
+        ShowFailure(Text("IDS_ERR_NOT_FOUND_TOVAK"));
         TerminateApplication();
     }
 }
@@ -96,15 +96,15 @@ bool AppDelegate::FormatDrive(const std::string& bsdName) {
         return true;
     }
     const std::string reason = result.errorMessage.empty() ? result.errorName : result.errorMessage;
-    ShowNotice(Text("IDS_ERR_FORMAT") + "\n\n" +
-               FormatText(Text("IDS_ERR_FORMAT_DETAIL"), {"/dev/" + bsdName, reason}));
+    ShowFailure(Text("IDS_ERR_FORMAT") + "\n\n" +
+                FormatText(Text("IDS_ERR_FORMAT_DETAIL"), {"/dev/" + bsdName, reason}));
     return false;
 }
 
 bool AppDelegate::CopyToolFile(const std::string& bsdName) {
     const disk::CopyResult result = disk::CopyToolFile(bsdName, platform_.mounts, platform_.files);
     if (result.outcome == disk::CopyOutcome::kFailed) {
-        ShowNotice(FormatText(Text("IDS_ERR_FILE_COPY"), {result.source, result.destination}));
+        ShowFailure(FormatText(Text("IDS_ERR_FILE_COPY"), {result.source, result.destination}));
     }
     return result.outcome == disk::CopyOutcome::kCopied;
 }

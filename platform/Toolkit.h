@@ -67,11 +67,15 @@ public:
     virtual void StopModal(int code) = 0;
 };
 
+// What an alert tells the owner, shown by its icon.
+enum class AlertKind { kInformation, kQuestion, kCritical };
+
 struct AlertSpec {
     std::string title;
     std::string message;
     std::string defaultButton;
     std::optional<std::string> alternateButton;
+    AlertKind kind = AlertKind::kInformation;
 };
 
 // Return values of an alert.

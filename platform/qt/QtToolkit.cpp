@@ -57,6 +57,18 @@ void AssignRadioTags(QWidget& window) {
     }
 }
 
+QMessageBox::Icon AlertIcon(AlertKind kind) {
+    switch (kind) {
+        case AlertKind::kQuestion:
+            return QMessageBox::Question;
+        case AlertKind::kCritical:
+            return QMessageBox::Critical;
+        case AlertKind::kInformation:
+            break;
+    }
+    return QMessageBox::Information;
+}
+
 QPushButton* AddAlertButton(QMessageBox& box, const std::string& label, const QString& cancelLabel) {
     const QString text = QString::fromStdString(label);
     return box.addButton(text, text == cancelLabel ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
@@ -84,6 +96,7 @@ int QtToolkit::Alert(const AlertSpec& alert) {
     QMessageBox box;
     box.setWindowTitle(QString::fromStdString(alert.title));
     box.setText(QString::fromStdString(alert.message));
+    box.setIcon(AlertIcon(alert.kind));
     const QString cancelLabel = QString::fromStdString(texts_.Text("IDS_CANCEL_BUTTON"));
     QPushButton* defaultButton = AddAlertButton(box, alert.defaultButton, cancelLabel);
     QPushButton* alternateButton =

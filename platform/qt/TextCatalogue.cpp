@@ -119,9 +119,11 @@ const char* const kTextIds[] = {
     QT_TRID_NOOP("IDS_ERR_TOVAK_NOT_UNLOCKING"),
     //% "Device %1"
     QT_TRID_NOOP("IDS_DEVICE_ITEM"),
-    //% "A TOVAK drive is attached, but you are not allowed to open it. Install the udev rule "
-    //% "70-tovak.rules: copy it from the packaging folder to /etc/udev/rules.d/, run \"sudo "
-    //% "udevadm control --reload\", then unplug the drive and plug it in again."
+    //% "A TOVAK drive is attached, but you are not allowed to open it. The udev rule "
+    //% "/usr/lib/udev/rules.d/70-tovak.rules gives the user of the local session access: install "
+    //% "it with the package (\"sudo apt install ./tovak_*.deb\"), or run \"sudo udevadm control "
+    //% "--reload-rules && sudo udevadm trigger --subsystem-match=usb\" if it is installed already, "
+    //% "then unplug the drive and plug it in again."
     QT_TRID_NOOP("IDS_ERR_USB_PERMISSION"),
     //% "Choose a Drive"
     QT_TRID_NOOP("IDS_SELECT_TITLE"),

@@ -28,9 +28,26 @@ TEST(Messages, EachAlertKindHasItsButtonsAndAnswer) {
         const bool question = std::string(c.kind) == "question";
         EXPECT_EQ(shown.defaultButton, world.Text(question ? "IDS_CANCEL_BUTTON" : "OK"));
         EXPECT_EQ(shown.alternateButton, world.Text(question ? "OK" : "IDS_CANCEL_BUTTON"));
+        EXPECT_EQ(shown.kind, platform::AlertKind::kQuestion);
     }
     app.ShowNotice("n");
     EXPECT_EQ(world.Toolkit().Alerts().back().spec.alternateButton, std::nullopt);
+    EXPECT_EQ(world.Toolkit().Alerts().back().spec.kind, platform::AlertKind::kInformation);
+}
+
+// A failure shows as critical, whether the program names it or a request's status tells it.
+TEST(Messages, FailuresAreCritical) {
+    AppWorld world;
+    world.App().ShowFailure("f");
+    world.App().ErrorMessageBox(platform::kStatusTimeout);
+    world.App().ErrorMessageBox(platform::kStatusNoDevice);
+    const auto& alerts = world.Toolkit().Alerts();
+    ASSERT_EQ(alerts.size(), 3u);
+    for (const auto& alert : alerts) {
+        EXPECT_EQ(alert.spec.kind, platform::AlertKind::kCritical) << alert.spec.message;
+        EXPECT_EQ(alert.spec.alternateButton, std::nullopt);
+    }
+    EXPECT_EQ(alerts[1].spec.message, world.Text("IDS_ERR_DRIVE_TIMEOUT"));
 }
 
 }  // namespace

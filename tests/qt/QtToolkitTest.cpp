@@ -451,3 +451,21 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<AlertCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
+
+// An alert shows the icon of its kind: a notice informs, a question asks, a failure is critical.
+TEST_F(QtToolkitTest, AlertShowsTheIconOfItsKind) {
+    const std::pair<platform::AlertKind, QMessageBox::Icon> kinds[] = {
+        {platform::AlertKind::kInformation, QMessageBox::Information},
+        {platform::AlertKind::kQuestion, QMessageBox::Question},
+        {platform::AlertKind::kCritical, QMessageBox::Critical},
+    };
+    for (const auto& [kind, icon] : kinds) {
+        QMessageBox::Icon shown = QMessageBox::NoIcon;
+        qt_testing::WhenModalOpens press([&](QWidget& box) {
+            shown = qobject_cast<QMessageBox*>(&box)->icon();
+            QTest::keyClick(&box, Qt::Key_Escape);
+        });
+        toolkit_.Alert({"TOVAK Drive Utility", "The drive did not answer.", "OK", std::nullopt, kind});
+        EXPECT_EQ(shown, icon) << static_cast<int>(kind);
+    }
+}
