@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "BuildConstants.h"
@@ -322,6 +323,41 @@ TEST(CommandSet, AShortReadIsAFailedRead) {
         DirectHandle handle(drive);
         drive.LimitReadLength(c.bytesSent);
         EXPECT_EQ(c.read(&handle), c.expected);
+    }
+}
+
+// Answers every read with the same bytes.
+class FixedReply : public platform::UsbDevice {
+public:
+    explicit FixedReply(std::vector<std::uint8_t> reply) : reply_(std::move(reply)) {}
+    platform::ControlResult ControlRequest(const ControlSetup& setup,
+                                           std::uint8_t* data,
+                                           platform::RequestTimeout) override {
+        const auto length = std::min<std::size_t>(reply_.size(), setup.wLength);
+        std::copy_n(reply_.begin(), length, data);
+        return {platform::kStatusSuccess, static_cast<std::uint16_t>(length)};
+    }
+    platform::UsbLocation Location() const override { return {}; }
+    std::uint8_t SerialNumberStringIndex() const override { return 3; }
+
+private:
+    std::vector<std::uint8_t> reply_;
+};
+
+// However little its length field claims, the area table is never complete without its 12-byte header.
+TEST(CommandSet, AnAreaTableNeedsItsHeaderWhateverItsLengthClaims) {
+    const struct {
+        std::vector<std::uint8_t> reply;
+        RequestStatus expected;
+    } cases[] = {
+        {{0x00, 0x00, 0, 0, 0}, platform::kStatusShortRead},
+        {{0x00, 0x02, 0, 0, 0, 0, 0, 0, 0, 0, 0}, platform::kStatusShortRead},
+        {std::vector<std::uint8_t>(12, 0), platform::kStatusSuccess},
+        {{0x01, 0x00, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, platform::kStatusShortRead},  // claims more than it sent
+    };
+    for (const auto& c : cases) {
+        FixedReply drive(c.reply);
+        EXPECT_EQ(XDEV07_GetAreaInfos(&drive, gReadBuffer, 256), c.expected) << c.reply.size();
     }
 }
 
