@@ -222,6 +222,20 @@ TEST_F(MainSettingsTest, TheTableShowsEveryEntryItsCellsAndSubtractsEachFromTheF
     ExpectOptionsDisabled();  // no secure area
 }
 
+// Twelve entries fill the 256-byte table: every one of them is a row.
+TEST_F(MainSettingsTest, AFullTableShowsAllTwelveEntries) {
+    auto state = sim::MakeBlankDrive("TVK0017");
+    state.areas.clear();
+    for (std::uint64_t i = 0; i < 12; ++i) {
+        state.areas.push_back(sim::MakeAreaEntry(AreaEntryView::kTypeNormal, kCommitted, i * 2048, 2048));
+    }
+    Start(std::move(state));
+    ASSERT_EQ(Rows(), 12);
+    EXPECT_EQ(Cell("ColumnIDDisk", 11), "Disk12");
+    EXPECT_EQ(Cell("ColumnIDCapacity", 11), "1MB");
+    EXPECT_EQ(Window().Text("FreeCapacityText"), Mb(kDriveMb - 12, "IDS_FREE_CAPACITY"));
+}
+
 TEST_F(MainSettingsTest, EntriesLargerThanTheDriveLeaveNoFreeCapacityInsteadOfWrapping) {
     auto state = sim::MakeBlankDrive("TVK0006");
     state.areas = {sim::MakeAreaEntry(AreaEntryView::kTypeNormal, kCommitted, 0, sim::kDefaultTotalSectors),
