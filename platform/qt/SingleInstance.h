@@ -1,14 +1,15 @@
 #pragma once
 
-#include <QLocalServer>
-#include <QLockFile>
+#include <QByteArray>
+#include <QSocketNotifier>
 #include <QString>
 #include <memory>
 
 namespace platform {
 
-// Keeps one running copy of the program per user. The first copy holds a lock file and listens on a local
-// socket, both in the user's runtime folder; a later copy finds the socket, asks the first to come to the
+// Keeps one running copy of the program per user. The first copy holds a lock on a file (an flock, which the
+// kernel drops when the process ends, however it ends) and listens on a Unix socket, both in the user's
+// runtime folder; a later copy finds the socket, asks the first to come to the
 // front, and ends, so that two windows never work on one drive at once.
 class SingleInstance {
 public:
@@ -26,10 +27,12 @@ public:
 private:
     bool AskRunningCopyToShow() const;
     void Listen();
+    void AnswerRequests();
 
-    QString socketPath_;
-    std::unique_ptr<QLockFile> lock_;
-    std::unique_ptr<QLocalServer> server_;
+    QByteArray socketPath_;
+    int lockFile_ = -1;
+    int server_ = -1;
+    std::unique_ptr<QSocketNotifier> requests_;
     bool first_ = false;
 };
 
