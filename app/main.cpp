@@ -217,7 +217,9 @@ int main(int argc, char** argv) {
     }
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(kApplicationId);
-    QApplication::setWindowIcon(QIcon::fromTheme(kApplicationId, QIcon(":/icons/org.tovak.Tovak.png")));
+    // The embedded icon is the one that the icon theme has once the program is installed: looking it up in
+    // the theme reads the theme's index files, which took a quarter of the start-up on X.
+    QApplication::setWindowIcon(QIcon(":/icons/org.tovak.Tovak.png"));
     const auto options = ParseOptions(QApplication::arguments());
     if (!options) {
         return kUsageError;
