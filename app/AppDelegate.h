@@ -370,8 +370,6 @@ private:
     void RebuildToolPartition();
     bool rebuildingToolPartition_ = false;
 
-    // The remaining-time label as the window description gives it, kept to restore it.
-    std::string remainingTimeTitle_;
     // The table index of each item of the selection window's list.
     std::vector<std::uint8_t> selectTovakEntries_;
     // Said after every notice while set: what a failure of the flow under way leaves behind.

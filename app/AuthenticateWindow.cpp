@@ -18,12 +18,10 @@ constexpr std::uint8_t kModeFirstStage = 2;
 }  // namespace
 
 void AppDelegate::DisplayAuthenticateWindow(bool firstStage, const std::string& prompt) {
-    if (LoadWindowOnce(
-            AuthenticateWindow,
-            kWindow,
-            {{kSubmit, &AppDelegate::AuthenticateSubmitAction}, {kCancel, &AppDelegate::AuthenticateCancelAction}})) {
-        remainingTimeTitle_ = AuthenticateWindow->Text(kRemainingTitle);
-    }
+    LoadWindowOnce(
+        AuthenticateWindow,
+        kWindow,
+        {{kSubmit, &AppDelegate::AuthenticateSubmitAction}, {kCancel, &AppDelegate::AuthenticateCancelAction}});
     auto& window = *AuthenticateWindow;
     TextInputMode = firstStage ? kModeFirstStage : kModeFinalStage;
     window.SetEnabled(kSubmit, false);
@@ -32,8 +30,9 @@ void AppDelegate::DisplayAuthenticateWindow(bool firstStage, const std::string& 
     window.SetText(kDeviceTime, "");
     window.SetText(kRemainingTime, "");
     DisplayRemainingTimeAuthenticateWindow = DriveAsksToShowRemainingTime();
-    // The window is reused for the final stage after a first stage that hid the title.
-    window.SetText(kRemainingTitle, DisplayRemainingTimeAuthenticateWindow ? remainingTimeTitle_ : "");
+    // The window is reused for the final stage after a first stage that hid the row.
+    window.SetHidden(kRemainingTitle, !DisplayRemainingTimeAuthenticateWindow);
+    window.SetHidden(kRemainingTime, !DisplayRemainingTimeAuthenticateWindow);
     ShowWindow(window);
 }
 

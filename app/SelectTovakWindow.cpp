@@ -41,7 +41,9 @@ void AppDelegate::DisplaySelectTovakWindow() {
     window.SetEnabled(kUpdate, !found);
     window.SetDefaultButton(found ? kOk : kUpdate);
     // A drive that was seen but may not be opened is otherwise indistinguishable from no drive at all.
-    window.SetText(kPermissionNote, !found && Devices.PermissionDeniedCount > 0 ? Text("IDS_ERR_USB_PERMISSION") : "");
+    const bool permissionDenied = !found && Devices.PermissionDeniedCount > 0;
+    window.SetText(kPermissionNote, permissionDenied ? Text("IDS_ERR_USB_PERMISSION") : "");
+    window.SetHidden(kPermissionNote, !permissionDenied);
     const auto kept =
         chosen ? std::find(selectTovakEntries_.begin(), selectTovakEntries_.end(), *chosen) : selectTovakEntries_.end();
     window.ComboSelect(kComboBox,

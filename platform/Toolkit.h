@@ -33,6 +33,9 @@ public:
     virtual void SelectAllText(std::string_view field) = 0;
     virtual void SetEnabled(std::string_view control, bool enabled) = 0;
     virtual bool IsEnabled(std::string_view control) const = 0;
+    // A hidden control takes no room in its window, so that a row without content leaves no gap.
+    virtual void SetHidden(std::string_view control, bool hidden) = 0;
+    virtual bool IsHidden(std::string_view control) const = 0;
     // Buttons and check boxes; a change made here sends no action.
     virtual void SetChecked(std::string_view control, bool checked) = 0;
     virtual bool IsChecked(std::string_view control) const = 0;

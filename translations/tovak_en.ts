@@ -207,12 +207,12 @@ Everything stored in the secure area will be lost for good.</translation>
         <translation>Choose a Drive</translation>
     </message>
     <message id="IDS_SELECT_PROMPT">
-        <source>Choose the drive to work with:</source>
-        <translation>Choose the drive to work with:</translation>
+        <source>Choose the &amp;drive to work with:</source>
+        <translation>Choose the &amp;drive to work with:</translation>
     </message>
     <message id="IDS_UPDATE_BUTTON">
-        <source>Update</source>
-        <translation>Update</translation>
+        <source>&amp;Update</source>
+        <translation>&amp;Update</translation>
     </message>
     <message id="IDS_ERR_RELAUNCH_COPY">
         <source>The application could not be copied from %1 to %2, so it cannot be started from there. Copy it to this computer yourself, or free space in the folder, and start it again.</source>
@@ -230,6 +230,10 @@ Everything stored in the secure area will be lost for good.</translation>
         <source>Unlock Drive</source>
         <translation>Unlock Drive</translation>
     </message>
+    <message id="IDS_PASSWORD_FIELD">
+        <source>Password</source>
+        <translation>Password</translation>
+    </message>
     <message id="IDS_LABEL_DEVICE_TIME">
         <source>Drive clock:</source>
         <translation>Drive clock:</translation>
@@ -239,28 +243,36 @@ Everything stored in the secure area will be lost for good.</translation>
         <translation>Time left before auto-clear:</translation>
     </message>
     <message id="IDS_BUTTON_UNLOCK">
-        <source>Unlock</source>
-        <translation>Unlock</translation>
+        <source>&amp;Unlock</source>
+        <translation>&amp;Unlock</translation>
     </message>
     <message id="IDS_LABEL_UNLOCKED">
         <source>The drive is unlocked. Its secure area is open on this computer.</source>
         <translation>The drive is unlocked. Its secure area is open on this computer.</translation>
+    </message>
+    <message id="IDS_UNLOCKED_TITLE">
+        <source>Drive Unlocked</source>
+        <translation>Drive Unlocked</translation>
+    </message>
+    <message id="IDS_UNLOCKING_TITLE">
+        <source>Drive Already Unlocked</source>
+        <translation>Drive Already Unlocked</translation>
     </message>
     <message id="IDS_LABEL_UNLOCKING">
         <source>This drive is already unlocked. Its secure area is open on this computer.</source>
         <translation>This drive is already unlocked. Its secure area is open on this computer.</translation>
     </message>
     <message id="IDS_BUTTON_SETUP">
-        <source>Settings…</source>
-        <translation>Settings…</translation>
+        <source>&amp;Settings…</source>
+        <translation>&amp;Settings…</translation>
     </message>
     <message id="IDS_BUTTON_LOG_OFF">
-        <source>Lock and Quit</source>
-        <translation>Lock and Quit</translation>
+        <source>&amp;Lock and Quit</source>
+        <translation>&amp;Lock and Quit</translation>
     </message>
     <message id="IDS_BUTTON_LEAVE_UNLOCKED">
-        <source>Leave Unlocked and Quit</source>
-        <translation>Leave Unlocked and Quit</translation>
+        <source>Leave Unlocked and &amp;Quit</source>
+        <translation>Leave Unlocked and &amp;Quit</translation>
     </message>
     <message id="IDS_ERR_MEDIA_SCAN">
         <source>The drive's disks could not be found among the devices of this computer, so its volumes could not be checked and released.</source>

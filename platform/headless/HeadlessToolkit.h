@@ -24,6 +24,7 @@ public:
         std::string widgetClass;
         std::string text;
         bool enabled = true;
+        bool hidden = false;
         bool checked = false;
         std::vector<std::string> items;
         int selectedIndex = -1;
@@ -44,6 +45,8 @@ public:
     void SelectAllText(std::string_view field) override;
     void SetEnabled(std::string_view control, bool enabled) override;
     bool IsEnabled(std::string_view control) const override;
+    void SetHidden(std::string_view control, bool hidden) override { Find(control).hidden = hidden; }
+    bool IsHidden(std::string_view control) const override { return ControlNamed(control).hidden; }
     void SetChecked(std::string_view control, bool checked) override;
     bool IsChecked(std::string_view control) const override;
     void SelectRadioTag(std::string_view group, int tag) override;

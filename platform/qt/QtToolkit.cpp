@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTableView>
 
 #include "platform/qt/FirstShowExit.h"
@@ -13,6 +14,12 @@
 
 namespace platform {
 namespace {
+
+// A label's text as words: without the marker of its mnemonic, "&&" read as "&".
+QString WithoutMnemonic(QString text) {
+    static const QRegularExpression marker(QStringLiteral("&(.)"));
+    return text.replace(marker, QStringLiteral("\\1"));
+}
 
 class StaticTexts {
 public:
@@ -22,6 +29,16 @@ public:
 
     void Apply(QWidget& window) const {
         window.setWindowTitle(LookUp(window.windowTitle()));
+        // A control that its label does not name well enough (a field whose label is a long prompt) carries
+        // a name and description of its own for screen readers.
+        for (QWidget* widget : window.findChildren<QWidget*>()) {
+            if (!widget->accessibleName().isEmpty()) {
+                widget->setAccessibleName(LookUp(widget->accessibleName()));
+            }
+            if (!widget->accessibleDescription().isEmpty()) {
+                widget->setAccessibleDescription(LookUp(widget->accessibleDescription()));
+            }
+        }
         for (QLabel* label : window.findChildren<QLabel*>()) {
             label->setText(LookUp(label->text()));
         }
@@ -30,6 +47,13 @@ public:
         }
         for (QGroupBox* box : window.findChildren<QGroupBox*>()) {
             box->setTitle(LookUp(box->title()));
+        }
+        // A table's accessible interface does not read the label whose buddy it is: the label's words name it.
+        for (QLabel* label : window.findChildren<QLabel*>()) {
+            auto* view = qobject_cast<QAbstractItemView*>(label->buddy());
+            if (view != nullptr && view->accessibleName().isEmpty()) {
+                view->setAccessibleName(WithoutMnemonic(label->text()));
+            }
         }
         for (QTableView* table : window.findChildren<QTableView*>()) {
             QStringList titles = table->property("columnTitles").toStringList();

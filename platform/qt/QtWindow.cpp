@@ -192,6 +192,14 @@ bool QtWindow::IsEnabled(std::string_view control) const {
     return Find<QWidget>(control).isEnabled();
 }
 
+void QtWindow::SetHidden(std::string_view control, bool hidden) {
+    Find<QWidget>(control).setHidden(hidden);
+}
+
+bool QtWindow::IsHidden(std::string_view control) const {
+    return Find<QWidget>(control).isHidden();
+}
+
 void QtWindow::SetChecked(std::string_view control, bool checked) {
     auto& button = Find<QAbstractButton>(control);
     button.setChecked(checked);
@@ -294,6 +302,11 @@ void QtWindow::SetDefaultButton(std::string_view button) {
 }
 
 void QtWindow::Center() {
+    // A window placed before keeps its place, where the owner may have moved it: the authentication window
+    // stays put between its two stages.
+    if (widget_->testAttribute(Qt::WA_Moved)) {
+        return;
+    }
     // A window that has never been shown has no size of its own yet: lay it out first, so that the window
     // and not a default frame is centred.
     if (!widget_->testAttribute(Qt::WA_Resized)) {

@@ -43,6 +43,8 @@ public:
     void SelectAllText(std::string_view field) override;
     void SetEnabled(std::string_view control, bool enabled) override;
     bool IsEnabled(std::string_view control) const override;
+    void SetHidden(std::string_view control, bool hidden) override;
+    bool IsHidden(std::string_view control) const override;
     void SetChecked(std::string_view control, bool checked) override;
     bool IsChecked(std::string_view control) const override;
     void SelectRadioTag(std::string_view group, int tag) override;

@@ -127,9 +127,9 @@ const char* const kTextIds[] = {
     QT_TRID_NOOP("IDS_ERR_USB_PERMISSION"),
     //% "Choose a Drive"
     QT_TRID_NOOP("IDS_SELECT_TITLE"),
-    //% "Choose the drive to work with:"
+    //% "Choose the &drive to work with:"
     QT_TRID_NOOP("IDS_SELECT_PROMPT"),
-    //% "Update"
+    //% "&Update"
     QT_TRID_NOOP("IDS_UPDATE_BUTTON"),
     //% "The application could not be copied from %1 to %2, so it cannot be started from there. "
     //% "Copy it to this computer yourself, or free space in the folder, and start it again."
@@ -141,21 +141,27 @@ const char* const kTextIds[] = {
     QT_TRID_NOOP("IDS_SETUP_NOT_AVAILABLE"),
     //% "Unlock Drive"
     QT_TRID_NOOP("IDS_AUTHENTICATE_TITLE"),
+    //% "Password"
+    QT_TRID_NOOP("IDS_PASSWORD_FIELD"),
     //% "Drive clock:"
     QT_TRID_NOOP("IDS_LABEL_DEVICE_TIME"),
     //% "Time left before auto-clear:"
     QT_TRID_NOOP("IDS_LABEL_REMAINING_TIME"),
-    //% "Unlock"
+    //% "&Unlock"
     QT_TRID_NOOP("IDS_BUTTON_UNLOCK"),
     //% "The drive is unlocked. Its secure area is open on this computer."
     QT_TRID_NOOP("IDS_LABEL_UNLOCKED"),
+    //% "Drive Unlocked"
+    QT_TRID_NOOP("IDS_UNLOCKED_TITLE"),
+    //% "Drive Already Unlocked"
+    QT_TRID_NOOP("IDS_UNLOCKING_TITLE"),
     //% "This drive is already unlocked. Its secure area is open on this computer."
     QT_TRID_NOOP("IDS_LABEL_UNLOCKING"),
-    //% "Settings…"
+    //% "&Settings…"
     QT_TRID_NOOP("IDS_BUTTON_SETUP"),
-    //% "Lock and Quit"
+    //% "&Lock and Quit"
     QT_TRID_NOOP("IDS_BUTTON_LOG_OFF"),
-    //% "Leave Unlocked and Quit"
+    //% "Leave Unlocked and &Quit"
     QT_TRID_NOOP("IDS_BUTTON_LEAVE_UNLOCKED"),
     //% "The drive's disks could not be found among the devices of this computer, so its volumes "
     //% "could not be checked and released."

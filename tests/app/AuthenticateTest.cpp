@@ -224,7 +224,9 @@ TEST_F(AuthenticateTest, TheRemainingTimeIsShownWhenTheOwnerAskedAndAutoClearIsO
         caseWorld.App().ApplicationDidFinishLaunching();
         auto& window = *caseWorld.Toolkit().FindWindow("AuthenticateWindow");
         EXPECT_EQ(caseWorld.App().DisplayRemainingTimeAuthenticateWindow, c.shown) << int(c.hint);
-        EXPECT_EQ(window.Text("AuthenticateRemainingTimeTitleText").empty(), !c.shown) << int(c.hint);
+        // A row without a remaining time is hidden, not left blank.
+        EXPECT_EQ(window.IsHidden("AuthenticateRemainingTimeTitleText"), !c.shown) << int(c.hint);
+        EXPECT_EQ(window.IsHidden("AuthenticateRemainingTimeText"), !c.shown) << int(c.hint);
         EXPECT_TRUE(window.IsVisible());
         caseWorld.Loop().AdvanceSeconds(1);
         EXPECT_EQ(window.Text("AuthenticateRemainingTimeText").empty(), !c.shown) << int(c.hint);

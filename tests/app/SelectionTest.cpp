@@ -76,6 +76,7 @@ TEST_F(SelectionTest, NoDriveShowsTheNotFoundFaceUntilADriveArrives) {
     EXPECT_TRUE(window.IsEnabled("SelectTovakUpdate"));
     EXPECT_EQ(window.DefaultButton(), "SelectTovakUpdate");
     EXPECT_EQ(window.Text("SelectTovakPermissionNote"), "");
+    EXPECT_TRUE(window.IsHidden("SelectTovakPermissionNote"));
 
     // The arrival's notice refreshes the list as Update would.
     AddDrives(1);
@@ -119,6 +120,7 @@ TEST_F(SelectionTest, ADriveThisUserMayNotOpenIsNamedInTheNotFoundFace) {
 
     EXPECT_EQ(world.App().Devices.DevCnt, 0);
     EXPECT_EQ(Window().Text("SelectTovakPermissionNote"), world.Text("IDS_ERR_USB_PERMISSION"));
+    EXPECT_FALSE(Window().IsHidden("SelectTovakPermissionNote"));
     EXPECT_THAT(world.Toolkit().Alerts(), IsEmpty());
 }
 

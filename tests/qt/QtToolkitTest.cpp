@@ -60,14 +60,14 @@ TEST_F(QtToolkitTest, SelectionWindowLoadsHiddenWithItsControlsAndTexts) {
     ASSERT_NE(combo, nullptr);
     EXPECT_FALSE(combo->isEditable());
     const std::pair<const char*, const char*> buttons[] = {
-        {"SelectTovakUpdate", "Update"}, {"SelectTovakCancel", "Cancel"}, {"SelectTovakOK", "OK"}};
+        {"SelectTovakUpdate", "&Update"}, {"SelectTovakCancel", "Cancel"}, {"SelectTovakOK", "OK"}};
     for (const auto& [name, label] : buttons) {
         const auto* button = widget.findChild<QPushButton*>(name);
         ASSERT_NE(button, nullptr) << name;
         EXPECT_EQ(button->text(), label);
         EXPECT_EQ(button->isDefault(), std::string(name) == "SelectTovakOK") << name;
     }
-    EXPECT_EQ(widget.findChild<QLabel*>("SelectTovakPrompt")->text(), "Choose the drive to work with:");
+    EXPECT_EQ(widget.findChild<QLabel*>("SelectTovakPrompt")->text(), "Choose the &drive to work with:");
 }
 
 // Each window of the application loads hidden, under its own name, with every static text found.
