@@ -1,25 +1,18 @@
 // The mount table in the kernel's format, whatever the file holds.
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "fuzz/ScratchFolder.h"
 #include "platform/linux/ProcMountTable.h"
 
 namespace {
 
 // One file for the whole run, in a folder of its own.
 const std::filesystem::path& MountsFile() {
-    static const std::filesystem::path file = [] {
-        std::string folder = (std::filesystem::temp_directory_path() / "tovak-fuzz-mounts-XXXXXX").string();
-        if (::mkdtemp(folder.data()) == nullptr) {
-            std::abort();
-        }
-        return std::filesystem::path(folder) / "mounts";
-    }();
+    static const ScratchFolder folder("tovak-fuzz-mounts");
+    static const std::filesystem::path file = folder.Path() / "mounts";
     return file;
 }
 

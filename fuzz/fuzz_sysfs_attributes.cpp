@@ -3,8 +3,6 @@
 // through the registry as the media scan reads it.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/ScratchFolder.h"
 #include "platform/linux/SysfsRegistry.h"
 #include "sim/SysfsTree.h"
 
@@ -26,12 +25,9 @@ struct Tree {
 
 // One tree for the whole run, in a folder of its own.
 const Tree& TheTree() {
+    static const ScratchFolder folder("tovak-fuzz-sysfs");
     static const Tree tree = [] {
-        std::string folder = (fs::temp_directory_path() / "tovak-fuzz-sysfs-XXXXXX").string();
-        if (::mkdtemp(folder.data()) == nullptr) {
-            std::abort();
-        }
-        Tree made{fs::path(folder) / "sys" / "devices", {}};
+        Tree made{folder.Path() / "sys" / "devices", {}};
         sim::SysfsTree writer(made.root);
         const auto usb = writer.AddUsbDevice(2, 1, 0x3D5A, 0x0107, std::string("TVK0001"));
         const auto disk = writer.AddUsbDisk(usb, 0, {"sdb", "ZOLMERA", "TOVAK DISK1", 1});
