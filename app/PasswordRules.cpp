@@ -1,7 +1,6 @@
 #include "app/PasswordRules.h"
 
 #include <limits>
-#include <optional>
 #include <string>
 
 #include "app/AppDelegate.h"
@@ -13,17 +12,6 @@ namespace {
 
 constexpr std::int32_t kMinTrials = 1;
 constexpr std::int32_t kMaxTrials = 99;
-
-// The text's length in password-encoded characters, none when a character has no byte in the encoding.
-std::optional<std::size_t> EncodedLength(std::string_view text) {
-    auto encoded = tovak::EncodePasswordText(text);
-    if (!encoded) {
-        return std::nullopt;
-    }
-    const std::size_t length = encoded->size();
-    tovak::WipeString(*encoded);
-    return length;
-}
 
 std::int32_t LeadingDigitsValue(std::string_view text) {
     constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
@@ -40,12 +28,11 @@ std::int32_t LeadingDigitsValue(std::string_view text) {
 }  // namespace
 
 bool IsSingleByteText(std::string_view text) {
-    return EncodedLength(text).has_value();
+    return tovak::EncodedPasswordLength(text).has_value();
 }
 
 bool IsPasswordText(std::string_view text) {
-    const auto length = EncodedLength(text);
-    return length && *length >= 1 && *length <= tovak::kMaxPasswordCharacters;
+    return AppDelegate::IsAcceptablePassword(text);
 }
 
 bool IsConfirmed(const platform::Window& window, std::string_view entry, std::string_view again) {
