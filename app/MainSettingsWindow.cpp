@@ -16,10 +16,6 @@ constexpr std::uint64_t kToolAreaSectors = 40960;
 constexpr std::uint32_t kLongestPeriodInMinutes = 59940;
 constexpr std::uint32_t kSecondsPerDay = 86400;
 constexpr std::uint32_t kSecondsPerMinute = 60;
-constexpr int kTagDays = 0;
-constexpr int kTagMinutes = 1;
-constexpr int kTagDriveKey = 0;
-constexpr int kTagTypedKey = 1;
 
 std::uint64_t SectorsToMb(std::uint64_t sectors) {
     return sectors >> 11;
@@ -63,14 +59,15 @@ void AppDelegate::LoadMainSettingsWindow() {
     auto& window = *MainSettingsWindow;
     // A radio group has one action; the cell picked chooses the handler.
     window.OnAction(outlets::EncryptionKeyAutoManualSelectRadioButton, [this] {
-        if (MainSettingsWindow->SelectedRadioTag(outlets::EncryptionKeyAutoManualSelectRadioButton) == kTagDriveKey) {
+        if (MainSettingsWindow->SelectedRadioTag(outlets::EncryptionKeyAutoManualSelectRadioButton) ==
+            outlets::kTagDriveKey) {
             MainSettingsEncryptionKeyAuto();
         } else {
             MainSettingsEncryptionKeyManual();
         }
     });
     window.OnAction(outlets::AutoClearDaysOrMinutesRadioButton, [this] {
-        if (MainSettingsWindow->SelectedRadioTag(outlets::AutoClearDaysOrMinutesRadioButton) == kTagDays) {
+        if (MainSettingsWindow->SelectedRadioTag(outlets::AutoClearDaysOrMinutesRadioButton) == outlets::kTagDays) {
             MainSettingsAutoClearDaysAction();
         } else {
             MainSettingsAutoClearMinutesAction();
@@ -198,7 +195,7 @@ void AppDelegate::DisableSecureAreaOptions() {
     StrEncryptionKey.Clear();
     window.SetChecked(outlets::AutoClearEnabledCheckBox, false);
     window.SetEnabled(outlets::AutoClearEnabledCheckBox, false);
-    window.SelectRadioTag(outlets::AutoClearDaysOrMinutesRadioButton, kTagDays);
+    window.SelectRadioTag(outlets::AutoClearDaysOrMinutesRadioButton, outlets::kTagDays);
     window.SetEnabled(outlets::AutoClearDaysOrMinutesRadioButton, false);
     window.SetText(outlets::AutoClearText, "");
     window.SetEnabled(outlets::AutoClearText, false);
@@ -213,7 +210,7 @@ void AppDelegate::EnableNewSecureAreaOptions() {
     auto& window = *MainSettingsWindow;
     window.SetEnabled(outlets::PasswordSettingsButton, true);
     window.SetEnabled(outlets::EncryptionKeyAutoManualSelectRadioButton, true);
-    window.SelectRadioTag(outlets::EncryptionKeyAutoManualSelectRadioButton, kTagDriveKey);
+    window.SelectRadioTag(outlets::EncryptionKeyAutoManualSelectRadioButton, outlets::kTagDriveKey);
     window.SetEnabled(outlets::EncryptionKeyButton, false);
     window.SetChecked(outlets::AutoClearEnabledCheckBox, false);
     window.SetEnabled(outlets::AutoClearEnabledCheckBox, true);
@@ -235,7 +232,7 @@ bool AppDelegate::ShowExistingSetupOptions(const tovak::DeviceStatusRecord& stat
         window.SetEnabled(outlets::EncryptionKeyAutoManualSelectRadioButton, false);
         window.SetEnabled(outlets::EncryptionKeyButton, false);
         window.SelectRadioTag(outlets::EncryptionKeyAutoManualSelectRadioButton,
-                              status.AutoEncryptionKey() ? kTagDriveKey : kTagTypedKey);
+                              status.AutoEncryptionKey() ? outlets::kTagDriveKey : outlets::kTagTypedKey);
         window.SetEnabled(outlets::EraseEncryptionKeyButton, true);
         UpdateCheckBoxShowRemainingTime();
     }
@@ -255,10 +252,10 @@ bool AppDelegate::ShowExistingSetupOptions(const tovak::DeviceStatusRecord& stat
         window.SetEnabled(outlets::AutoClearDaysOrMinutesRadioButton, false);
         window.SetEnabled(outlets::AutoClearText, false);
     } else if (erase > kLongestPeriodInMinutes) {
-        window.SelectRadioTag(outlets::AutoClearDaysOrMinutesRadioButton, kTagDays);
+        window.SelectRadioTag(outlets::AutoClearDaysOrMinutesRadioButton, outlets::kTagDays);
         window.SetText(outlets::AutoClearText, std::to_string(erase / kSecondsPerDay));
     } else {
-        window.SelectRadioTag(outlets::AutoClearDaysOrMinutesRadioButton, kTagMinutes);
+        window.SelectRadioTag(outlets::AutoClearDaysOrMinutesRadioButton, outlets::kTagMinutes);
         window.SetText(outlets::AutoClearText, std::to_string(erase / kSecondsPerMinute));
     }
     window.SetEnabled(outlets::AutoLogOffEnabledCheckBox, true);

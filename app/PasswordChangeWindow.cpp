@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int kTagFirstOnly = 0;
-constexpr int kTagFirstAndSecond = 1;
 constexpr std::string_view kSecondPasswordFields[] = {outlets::PC_Current2ndPasswordText,
                                                       outlets::PC_New2ndPasswordText,
                                                       outlets::PC_AgainNew2ndPasswordText,
@@ -31,7 +29,7 @@ void AppDelegate::DisplayPasswordChangeWindow() {
     auto& chosen = PasswordSettingsParameters;
     TextInputMode = text_input::kPasswordChange;
     window.SelectRadioTag(outlets::PC_1stOnlyOr1stAnd2ndRadioButton,
-                          chosen.Use1stAnd2ndPassword ? kTagFirstAndSecond : kTagFirstOnly);
+                          chosen.Use1stAnd2ndPassword ? outlets::kTagFirstAndSecond : outlets::kTagFirstOnly);
     for (const auto field : kSecondPasswordFields) {
         window.SetEnabled(field, chosen.Use1stAnd2ndPassword);
     }
@@ -50,7 +48,7 @@ void AppDelegate::DisplayPasswordChangeWindow() {
     if (window.RunModal() == platform::kModalOk) {
         Flags.ChangePassword = true;
         chosen.Use1stAnd2ndPassword =
-            window.SelectedRadioTag(outlets::PC_1stOnlyOr1stAnd2ndRadioButton) != kTagFirstOnly;
+            window.SelectedRadioTag(outlets::PC_1stOnlyOr1stAnd2ndRadioButton) != outlets::kTagFirstOnly;
         chosen.strCurrent1stPassword = TakeSecretText(window, outlets::PC_Current1stPasswordText);
         chosen.strNew1stPassword = TakeSecretText(window, outlets::PC_New1stPasswordText);
         chosen.strCurrent2ndPassword = TakeSecretText(window, outlets::PC_Current2ndPasswordText);

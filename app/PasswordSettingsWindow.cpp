@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int kTagFirstOnly = 0;
-constexpr int kTagFirstAndSecond = 1;
 constexpr std::string_view kSecondPasswordFields[] = {
     outlets::PS_2ndPasswordText, outlets::PS_Again2ndPasswordText, outlets::PS_2ndPasswordNumberOfTrials};
 constexpr std::string_view kPasswordFields[] = {outlets::PS_1stPasswordText,
@@ -15,7 +13,7 @@ constexpr std::string_view kPasswordFields[] = {outlets::PS_1stPasswordText,
                                                 outlets::PS_Again2ndPasswordText};
 
 bool TwoPasswordsChosen(const platform::Window& window) {
-    return window.SelectedRadioTag(outlets::PS_1stOnlyOr1stAnd2ndRadioButton) != kTagFirstOnly;
+    return window.SelectedRadioTag(outlets::PS_1stOnlyOr1stAnd2ndRadioButton) != outlets::kTagFirstOnly;
 }
 
 void EnableSecondPasswordFields(platform::Window& window, bool enabled) {
@@ -53,7 +51,7 @@ void AppDelegate::DisplayPasswordSettingsWindow() {
     auto& chosen = PasswordSettingsParameters;
     TextInputMode = text_input::kPasswordSettings;
     window.SelectRadioTag(outlets::PS_1stOnlyOr1stAnd2ndRadioButton,
-                          chosen.Use1stAnd2ndPassword ? kTagFirstAndSecond : kTagFirstOnly);
+                          chosen.Use1stAnd2ndPassword ? outlets::kTagFirstAndSecond : outlets::kTagFirstOnly);
     EnableSecondPasswordFields(window, chosen.Use1stAnd2ndPassword);
     window.SetEnabled(outlets::PS_OKButton, false);
     // What was accepted last comes back confirmed, so a reopened dialog can be accepted at once.

@@ -21,8 +21,6 @@ constexpr std::uint8_t kMaxOwnerAreas = 3;
 constexpr std::uint8_t kAuthSetPassword = 0x02;
 constexpr std::uint8_t kAuthSetFirstOfTwoPasswords = 0x0B;
 
-constexpr int kKeyMadeByDrive = 0;
-
 // Wipes a block that carried a key or password digests once it has been sent.
 template <class Block>
 class WipedOnExit {
@@ -150,7 +148,8 @@ bool AppDelegate::ReleaseDriveVolumes() {
 
 bool AppDelegate::EncryptionKeyReady() {
     if (!Flags.SecureAreaExist ||
-        MainSettingsWindow->SelectedRadioTag(outlets::EncryptionKeyAutoManualSelectRadioButton) == kKeyMadeByDrive ||
+        MainSettingsWindow->SelectedRadioTag(outlets::EncryptionKeyAutoManualSelectRadioButton) ==
+            outlets::kTagDriveKey ||
         !StrEncryptionKey.Empty()) {
         return true;
     }
@@ -171,7 +170,8 @@ bool AppDelegate::SendEncryptionInfo() {
     auto& bytes = encryption.block.bytes;
     std::memcpy(bytes.data(), build::kEncryptionTag, 4);
     bytes[4] = tovak::EncryptionBlock::kModeValue;
-    if (MainSettingsWindow->SelectedRadioTag(outlets::EncryptionKeyAutoManualSelectRadioButton) == kKeyMadeByDrive) {
+    if (MainSettingsWindow->SelectedRadioTag(outlets::EncryptionKeyAutoManualSelectRadioButton) ==
+        outlets::kTagDriveKey) {
         bytes[5] = tovak::EncryptionBlock::kAutoKeyBit;
     } else {
         WriteKeyBytes(StrEncryptionKey.Text(), encryption.block);

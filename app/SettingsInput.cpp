@@ -7,7 +7,6 @@ namespace {
 
 constexpr std::uint32_t kMaxDays = 9999;
 constexpr std::uint32_t kMaxMinutes = 999;
-constexpr int kTagDays = 0;
 
 constexpr std::string_view kDecimalDigits = "1234567890";
 constexpr std::string_view kHexadecimalDigits = "1234567890ABCDEFabcdef";
@@ -32,7 +31,7 @@ bool AutoClearReady(const platform::Window& window) {
     if (!window.IsChecked(outlets::AutoClearEnabledCheckBox)) {
         return true;
     }
-    const bool days = window.SelectedRadioTag(outlets::AutoClearDaysOrMinutesRadioButton) == kTagDays;
+    const bool days = window.SelectedRadioTag(outlets::AutoClearDaysOrMinutesRadioButton) == outlets::kTagDays;
     return IsAcceptablePeriod(window.Text(outlets::AutoClearText), days ? kMaxDays : kMaxMinutes);
 }
 

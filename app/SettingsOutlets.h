@@ -15,12 +15,14 @@ inline constexpr std::string_view FreeCapacityText = "FreeCapacityText";
 inline constexpr std::string_view AreaInfosTableView = "AreaInfosTableView";
 inline constexpr std::string_view AreaSettingsButton = "AreaSettingsButton";
 inline constexpr std::string_view PasswordSettingsButton = "PasswordSettingsButton";
-// Tag 0: the drive makes the key; tag 1: the owner types it.
 inline constexpr std::string_view EncryptionKeyAutoManualSelectRadioButton = "EncryptionKeyAutoManualSelectRadioButton";
+inline constexpr int kTagDriveKey = 0;  // the drive makes the key
+inline constexpr int kTagTypedKey = 1;  // the owner types it
 inline constexpr std::string_view EncryptionKeyButton = "EncryptionKeyButton";
 inline constexpr std::string_view AutoClearEnabledCheckBox = "AutoClearEnabledCheckBox";
-// Tag 0: days; tag 1: minutes.
 inline constexpr std::string_view AutoClearDaysOrMinutesRadioButton = "AutoClearDaysOrMinutesRadioButton";
+inline constexpr int kTagDays = 0;
+inline constexpr int kTagMinutes = 1;
 inline constexpr std::string_view AutoClearText = "AutoClearText";
 inline constexpr std::string_view EraseEncryptionKeyButton = "EraseEncryptionKeyButton";
 inline constexpr std::string_view AutoLogOffEnabledCheckBox = "AutoLogOffEnabledCheckBox";
@@ -48,8 +50,10 @@ inline constexpr std::string_view EncryptionKeyOKButton = "EncryptionKeyOKButton
 inline constexpr std::string_view EncryptionKeyCancelButton = "EncryptionKeyCancelButton";
 
 inline constexpr std::string_view PasswordSettingsWindow = "PasswordSettingsWindow";
-// Tag 0: the first password only; tag 1: a first and a second password.
+// The tags of this group and of PC_1stOnlyOr1stAnd2ndRadioButton.
 inline constexpr std::string_view PS_1stOnlyOr1stAnd2ndRadioButton = "PS_1stOnlyOr1stAnd2ndRadioButton";
+inline constexpr int kTagFirstOnly = 0;       // the first password only
+inline constexpr int kTagFirstAndSecond = 1;  // a first and a second password
 inline constexpr std::string_view PS_1stPasswordText = "PS_1stPasswordText";
 inline constexpr std::string_view PS_Again1stPasswordText = "PS_Again1stPasswordText";
 inline constexpr std::string_view PS_2ndPasswordText = "PS_2ndPasswordText";

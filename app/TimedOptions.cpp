@@ -3,7 +3,6 @@
 #include "device/TOVAKctrl.h"
 
 namespace {
-constexpr int kTagDays = 0;
 constexpr std::uint8_t kHintReadOption = 0;
 constexpr std::uint8_t kHintWriteFlag = 1;
 }  // namespace
@@ -12,7 +11,7 @@ constexpr std::uint8_t kHintWriteFlag = 1;
 void AppDelegate::MainSettingsAutoClearEnabledAction() {
     auto& window = *MainSettingsWindow;
     Flags.AutoClearSettingsChanged = true;
-    window.SelectRadioTag(outlets::AutoClearDaysOrMinutesRadioButton, kTagDays);
+    window.SelectRadioTag(outlets::AutoClearDaysOrMinutesRadioButton, outlets::kTagDays);
     window.SetText(outlets::AutoClearText, "");
     const bool enabled = window.IsChecked(outlets::AutoClearEnabledCheckBox);
     window.SetEnabled(outlets::AutoClearDaysOrMinutesRadioButton, enabled);
