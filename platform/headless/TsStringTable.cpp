@@ -1,5 +1,6 @@
 #include "platform/headless/TsStringTable.h"
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -20,14 +21,19 @@ std::vector<std::string> NumerusForms(const std::string& translation) {
     return forms;
 }
 
-// The forms of a message: its translation's, else its source text.
+// The forms of a message: its translation's, else (none, or only empty ones) its source text.
 std::vector<std::string> MessageForms(const std::string& body) {
     static const std::regex source(R"re(<source>([\s\S]*?)</source>)re");
     static const std::regex translation(R"re(<translation(?: type="[^"]*")?>([\s\S]+?)</translation>)re");
     std::smatch text;
     if (std::regex_search(body, text, translation)) {
         auto forms = NumerusForms(text[1]);
-        return forms.empty() ? std::vector<std::string>{UnescapeXml(text[1])} : forms;
+        if (forms.empty()) {
+            forms.push_back(UnescapeXml(text[1]));
+        }
+        if (std::any_of(forms.begin(), forms.end(), [](const std::string& form) { return !form.empty(); })) {
+            return forms;
+        }
     }
     if (std::regex_search(body, text, source)) {
         return {UnescapeXml(text[1])};

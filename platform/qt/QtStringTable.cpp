@@ -41,6 +41,8 @@ bool InstallTranslations(QApplication& app) {
     InstallLocalTranslation(app, QStringLiteral("tovak"), QStringLiteral(":/i18n"), english->filePath());
     InstallLocalTranslation(
         app, QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath), QString());
+    // The desktop shows each window's title followed by the program's name.
+    QGuiApplication::setApplicationDisplayName(qtTrId("IDS_APP_TITLE"));
     return true;
 }
 

@@ -17,8 +17,8 @@ public:
 };
 
 // Loads the translations embedded in the application (English, and the owner's language where there is one),
-// and Qt's own for the owner's language (its dialogs' and context menus' texts), and installs them in `app`.
-// Returns false when the English texts are missing from the build.
+// and Qt's own for the owner's language (its dialogs' and context menus' texts), installs them in `app` and
+// names the application in that language. Returns false when the English texts are missing from the build.
 bool InstallTranslations(QApplication& app);
 
 }  // namespace platform

@@ -194,6 +194,7 @@ protected:
             }
         }
         QLocale::setDefault(previous_);
+        QGuiApplication::setApplicationDisplayName(QString::fromStdString(texts_.Text("IDS_APP_TITLE")));
     }
 
     QApplication* app_ = nullptr;
@@ -208,6 +209,7 @@ TEST_F(GermanLocale, TheProgramsAndQtsTextsAreGerman) {
     EXPECT_NE(texts_.Text("IDS_CANCEL_BUTTON"), "Cancel");
     EXPECT_EQ(texts_.CountText("IDS_COUNT_DAYS", 1), german.CountText("IDS_COUNT_DAYS", 1));
     EXPECT_EQ(texts_.CountText("IDS_COUNT_DAYS", 3), german.CountText("IDS_COUNT_DAYS", 3));
+    EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), german.Text("IDS_APP_TITLE"));
     const QString qtBase = QLibraryInfo::path(QLibraryInfo::TranslationsPath) + QStringLiteral("/qtbase_de.qm");
     if (!QFile::exists(qtBase)) {
         GTEST_SKIP() << "Qt's German translation is not installed: " << qtBase.toStdString();
