@@ -85,6 +85,11 @@ void EmulatedDevice::Unplug() {
     unplugged_ = true;
 }
 
+void EmulatedDevice::SetSilent(bool silent) {
+    std::lock_guard lock(mutex_);
+    silent_ = silent;
+}
+
 std::vector<ReceivedRequest> EmulatedDevice::Received() const {
     std::lock_guard lock(mutex_);
     return received_;
@@ -102,6 +107,9 @@ int EmulatedDevice::HandleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client,
         }
         case USBDEVFS_SUBMITURB:
             device.Submit(client);
+            return TRUE;
+        case USBDEVFS_DISCARDURB:
+            device.Discard(client);
             return TRUE;
         case USBDEVFS_REAPURB:
         case USBDEVFS_REAPURBNDELAY:
@@ -142,9 +150,33 @@ void EmulatedDevice::Submit(UMockdevIoctlClient* client) {
     }
     received_.push_back(std::move(request));
 
+    if (silent_) {
+        unanswered_.push_back(urbData);
+        umockdev_ioctl_client_complete(client, 0, 0);
+        return;
+    }
     urb->status = urbStatus_;
     urb->actual_length = urbStatus_ == 0 ? static_cast<int>(transferred) : 0;
     completed_.push_back(urbData);
+    umockdev_ioctl_client_complete(client, 0, 0);
+}
+
+// Cancels a URB that the device still holds: it completes as usbfs completes a cancelled one.
+void EmulatedDevice::Discard(UMockdevIoctlClient* client) {
+    std::lock_guard lock(mutex_);
+    const auto address = *reinterpret_cast<const gulong*>(umockdev_ioctl_client_get_arg(client)->data);
+    const auto held = std::find_if(unanswered_.begin(), unanswered_.end(), [address](UMockdevIoctlData* urb) {
+        return urb->client_addr == address;
+    });
+    if (held == unanswered_.end()) {
+        umockdev_ioctl_client_complete(client, -1, EINVAL);
+        return;
+    }
+    auto* urb = reinterpret_cast<usbdevfs_urb*>((*held)->data);
+    urb->status = -ENOENT;
+    urb->actual_length = 0;
+    completed_.push_back(*held);
+    unanswered_.erase(held);
     umockdev_ioctl_client_complete(client, 0, 0);
 }
 

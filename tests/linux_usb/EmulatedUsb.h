@@ -44,6 +44,8 @@ public:
     void SetUrbStatus(int status);
     // From now on the device is gone from the bus: submissions fail with ENODEV.
     void Unplug();
+    // While set, submitted URBs are never completed by the device; only their cancellation ends them.
+    void SetSilent(bool silent);
     std::vector<ReceivedRequest> Received() const;
 
     // umockdev's "handle-ioctl" signal.
@@ -51,12 +53,15 @@ public:
 
 private:
     void Submit(UMockdevIoctlClient* client);
+    void Discard(UMockdevIoctlClient* client);
     void Reap(UMockdevIoctlClient* client);
 
     mutable std::mutex mutex_;
     Responder responder_;
     int urbStatus_ = 0;
     bool unplugged_ = false;
+    bool silent_ = false;
+    std::deque<UMockdevIoctlData*> unanswered_;  // submitted URBs that a silent device holds
     std::vector<ReceivedRequest> received_;
     std::deque<UMockdevIoctlData*> completed_;  // submitted URBs waiting to be reaped
 };

@@ -245,6 +245,20 @@ TEST_F(LibusbBusTest, AShortRecordReadFailsWithItsOwnStatus) {
     EXPECT_EQ(buffer[33], 0);
 }
 
+// The request's own limit reaches libusb: a drive that does not answer is given up on with the time-out's
+// status once it has passed (a short limit here, so that the test waits only briefly).
+TEST_F(LibusbBusTest, ARequestThatIsNotAnsweredInTimeEndsWithTheTimeOutStatus) {
+    ASSERT_NO_FATAL_FAILURE(RegisterWithDrive());
+    drive_->SetSilent(true);
+
+    std::array<std::uint8_t, 36> buffer{};
+    const ControlSetup status{0xC0, 0xC0, 0, 0, 36};
+    const QDeadlineTimer deadline(kTimeout);
+    EXPECT_EQ(device_->ControlRequest(status, buffer.data(), platform::RequestTimeout{20}).status,
+              platform::kStatusTimeout);
+    EXPECT_FALSE(deadline.hasExpired());
+}
+
 TEST_F(LibusbBusTest, TheOpenedDriveTellsWhereItHangsOnTheBus) {
     drive_ = &usb_.Add({kVendorId, kProductId, 0x0110, 3, 4});
     ASSERT_EQ(bus_.Register(kVendorId, kProductId, listener_), 0);
