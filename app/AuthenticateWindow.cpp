@@ -1,4 +1,5 @@
 #include "app/AppDelegate.h"
+#include "app/SettingsOutlets.h"
 #include "device/TOVAKctrl.h"
 #include "digest/PasswordBlock.h"
 #include "digest/Secret.h"
@@ -12,9 +13,6 @@ constexpr std::string_view kCancel = "AuthenticateCancel";
 constexpr std::string_view kDeviceTime = "AuthenticateDeviceTimeText";
 constexpr std::string_view kRemainingTitle = "AuthenticateRemainingTimeTitleText";
 constexpr std::string_view kRemainingTime = "AuthenticateRemainingTimeText";
-
-constexpr std::uint8_t kModeFinalStage = 1;
-constexpr std::uint8_t kModeFirstStage = 2;
 }  // namespace
 
 void AppDelegate::DisplayAuthenticateWindow(bool firstStage, const std::string& prompt) {
@@ -23,7 +21,7 @@ void AppDelegate::DisplayAuthenticateWindow(bool firstStage, const std::string& 
         kWindow,
         {{kSubmit, &AppDelegate::AuthenticateSubmitAction}, {kCancel, &AppDelegate::AuthenticateCancelAction}});
     auto& window = *AuthenticateWindow;
-    TextInputMode = firstStage ? kModeFirstStage : kModeFinalStage;
+    TextInputMode = firstStage ? text_input::kAuthenticateFirstStage : text_input::kAuthenticateFinalStage;
     window.SetEnabled(kSubmit, false);
     window.SetText(kMessage, prompt);
     window.SetText(kTextField, "");
@@ -71,7 +69,7 @@ void AppDelegate::AuthenticateSubmitAction() {
     if (!SetPasswordData(TypedPassword().Text(), digest)) {
         return;  // the submit button is disabled for such a text
     }
-    const bool firstStage = TextInputMode == kModeFirstStage;
+    const bool firstStage = TextInputMode == text_input::kAuthenticateFirstStage;
     auto payload = tovak::AuthenticatePayload::Make(firstStage, digest);
     tovak::SecureWipe(digest, sizeof digest);
     const auto status = XDEV07_Authenticate(Devices.CurrentUsbIntf.get(), payload.bytes.data(), 0);
