@@ -5,13 +5,12 @@
 #include "app/SettingsOutlets.h"
 #include "app/TextFormat.h"
 #include "device/TOVAKctrl.h"
+#include "disk/ToolPartition.h"
 
 namespace {
 
 using tovak::AreaEntryView;
 
-// The first setup appends the tool area behind the owner's areas: 20 MB that the owner cannot plan.
-constexpr std::uint64_t kToolAreaSectors = 40960;
 // Erase periods up to 999 minutes are shown in minutes, longer ones in days.
 constexpr std::uint32_t kLongestPeriodInMinutes = 59940;
 constexpr std::uint32_t kSecondsPerDay = 86400;
@@ -101,6 +100,8 @@ void AppDelegate::DisplayMainSettingsWindow(int mode) {
         }
     }
     const AreaScan scan = RebuildAreaInfosViewData(firstDisplay);
+    // At once, so that the table shows the plan even when a read below fails.
+    window.ReloadTable(outlets::AreaInfosTableView);
     tovak::DeviceStatusRecord status;
     const auto statusRead =
         XDEV07_GetDeviceStatus(Devices.CurrentUsbIntf.get(), status.bytes.data(), status.kLength, 0);
@@ -124,7 +125,6 @@ void AppDelegate::DisplayMainSettingsWindow(int mode) {
             return;
         }
     }
-    window.ReloadTable(outlets::AreaInfosTableView);
     if (firstDisplay) {
         ShowWindow(window);
     }
@@ -141,7 +141,7 @@ bool AppDelegate::ReadAreaTableOnFirstDisplay() {
     Plan.TotalSectorCount = table.TotalSectors();
     if (table.Entry(0).IsUndivided()) {
         Flags.InitialSetting = true;
-        Plan.TotalSectorCount -= std::min(Plan.TotalSectorCount, kToolAreaSectors);
+        Plan.TotalSectorCount -= std::min(Plan.TotalSectorCount, disk::kToolAreaSectors);
     } else {
         // The areas of a drive that is set up stay as they are.
         MainSettingsWindow->SetEnabled(outlets::AreaSettingsButton, false);

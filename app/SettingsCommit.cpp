@@ -9,11 +9,10 @@
 #include "device/TOVAKctrl.h"
 #include "digest/PasswordBlock.h"
 #include "digest/Secret.h"
+#include "disk/ToolPartition.h"
 
 namespace {
 
-// The tool area, 20 MB, appended behind the owner's areas.
-constexpr std::uint64_t kToolAreaSectors = 40960;
 constexpr std::uint8_t kToolAreaFlags = tovak::AreaEntryView::kFlagDefined | tovak::AreaEntryView::kFlagCommit;
 // The owner plans at most three areas.
 constexpr std::uint8_t kMaxOwnerAreas = 3;
@@ -50,7 +49,7 @@ tovak::AreaInfosRecord PlanWithToolArea(const tovak::AreaInfosRecord& ownerPlan)
     tool.SetAreaType(tovak::AreaEntryView::kTypeNormal);
     tool.SetAreaFlags(kToolAreaFlags);
     tool.SetStartSector(end);
-    tool.SetSectorCount(kToolAreaSectors);
+    tool.SetSectorCount(disk::kToolAreaSectors);
     plan.SetAreaCount(static_cast<std::uint8_t>(owned + 1));
     // Anything behind the tool area is not the owner's and is not sent.
     const std::size_t sent = tovak::AreaEntryView::kLength * (owned + 1u);

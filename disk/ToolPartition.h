@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,9 @@
 #include "platform/MountTable.h"
 
 namespace disk {
+
+// The tool area: 20 MB that the first setup appends behind the owner's areas, and that the owner cannot plan.
+inline constexpr std::uint64_t kToolAreaSectors = 40960;
 
 // The tool volume: one FAT volume, partition 1 of the tool area's disk, holding the application.
 inline constexpr char kToolVolumeLabel[] = "TOVAK TOOL";
