@@ -1,5 +1,6 @@
 #include "app/AppDelegate.h"
 #include "app/ClockTexts.h"
+#include "app/SettingsOutlets.h"
 #include "device/TOVAKctrl.h"
 
 void AppDelegate::TimerHandler() {
@@ -11,7 +12,8 @@ void AppDelegate::TimerHandler() {
 
 void AppDelegate::ShowComputerClock() {
     if (MainSettingsWindow) {
-        MainSettingsWindow->SetText("PCTimeText", DateTimeText(platform_.clock.LocalFields(platform_.clock.Now())));
+        MainSettingsWindow->SetText(outlets::PCTimeText,
+                                    DateTimeText(platform_.clock.LocalFields(platform_.clock.Now())));
     }
 }
 
@@ -29,7 +31,7 @@ void AppDelegate::ShowDriveClock() {
     }
     const std::string clock = DriveClockText(record, platform_.clock, platform_.strings);
     if (MainSettingsWindow) {
-        MainSettingsWindow->SetText("DeviceTimeText", clock);
+        MainSettingsWindow->SetText(outlets::DeviceTimeText, clock);
     }
     if (AuthenticateWindow) {
         AuthenticateWindow->SetText("AuthenticateDeviceTimeText", clock);
