@@ -44,16 +44,15 @@ QString CallName(const QString& interface, const QString& member) {
     return interface.section(QLatin1Char('.'), -1) + QLatin1Char('.') + member;
 }
 
-// The drive object of a block device, or an empty text when it has none.
-QString DriveOf(const InterfaceProperties& interfaces) {
-    const QString drive = interfaces.value(kBlock).value(QStringLiteral("Drive")).value<QDBusObjectPath>().path();
-    return drive == QLatin1String("/") ? QString() : drive;
-}
-
 // An object path property; an empty text for none, which the service gives as "/".
 QString PathProperty(const InterfaceProperties& interfaces, const QString& interface, const QString& name) {
     const QString path = interfaces.value(interface).value(name).value<QDBusObjectPath>().path();
     return path == QLatin1String("/") ? QString() : path;
+}
+
+// The drive object of a block device, or an empty text when it has none.
+QString DriveOf(const InterfaceProperties& interfaces) {
+    return PathProperty(interfaces, kBlock, QStringLiteral("Drive"));
 }
 
 bool IsMounted(const InterfaceProperties& interfaces) {
