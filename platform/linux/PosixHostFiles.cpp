@@ -205,18 +205,17 @@ bool PosixHostFiles::CopyTree(const std::string& source, const std::string& dest
         return false;
     }
     bool stamped = true;
-    for (auto it = fs::recursive_directory_iterator(source, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error)) {
-        if (!it->is_directory()) {
-            stamped &= CopyTimes(it->path(), destination / fs::relative(it->path(), source));
+    const auto stampEntries = [&](bool folders) {
+        for (auto it = fs::recursive_directory_iterator(source, error);
+             !error && it != fs::recursive_directory_iterator();
+             it.increment(error)) {
+            if (it->is_directory() == folders) {
+                stamped &= CopyTimes(it->path(), destination / fs::relative(it->path(), source));
+            }
         }
-    }
-    for (auto it = fs::recursive_directory_iterator(source, error); !error && it != fs::recursive_directory_iterator();
-         it.increment(error)) {
-        if (it->is_directory()) {
-            stamped &= CopyTimes(it->path(), destination / fs::relative(it->path(), source));
-        }
-    }
+    };
+    stampEntries(false);
+    stampEntries(true);
     return !error && stamped && CopyTimes(source, destination);
 }
 
@@ -264,9 +263,12 @@ std::vector<std::string> PosixHostFiles::RunningApplicationBundles() const {
         }
         std::error_code unreadable;
         const fs::path executable = fs::read_symlink(entry.path() / "exe", unreadable);
-        if (!unreadable && executable.filename() == locations_.executableName &&
-            !BundleOfExecutable(executable).empty()) {
-            bundles.push_back(BundleOfExecutable(executable));
+        if (unreadable || executable.filename() != locations_.executableName) {
+            continue;
+        }
+        std::string bundle = BundleOfExecutable(executable);
+        if (!bundle.empty()) {
+            bundles.push_back(std::move(bundle));
         }
     }
     return bundles;
