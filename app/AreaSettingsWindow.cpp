@@ -70,7 +70,6 @@ void AppDelegate::MainSettingsAreaSettingsAction() {
     }
     Flags.AreaSettingsPerformed = true;
     RebuildAreaEntries();
-    MainSettingsWindow->ReloadTable(outlets::AreaInfosTableView);
     DisplayMainSettingsWindow(1);
 }
 
