@@ -1,9 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "MainSettingsFixture.h"
 #include "app/TextFormat.h"
 #include "device/TOVAKctrl.h"
-#include "support/AppFixture.h"
 
 namespace {
 
@@ -31,26 +31,12 @@ sim::PasswordSetup TwoPasswords() {
     return {BlockOf("first"), BlockOf("second"), 5};
 }
 
-class MainSettingsTest : public testing::Test {
+class MainSettingsTest : public testing_support::MainSettingsFixture {
 protected:
-    sim::SimDrive& Start(sim::DriveState state) {
-        auto& drive = world.AddDrive(std::move(state));
-        world.App().showRealWindows = true;
-        world.App().ApplicationDidFinishLaunching();
-        return drive;
-    }
-    // A set-up, unlocked drive whose owner pressed the unlocking window's Setup button.
-    sim::SimDrive& StartFromSetupButton(sim::DriveState state) {
-        auto& drive = Start(std::move(state));
-        world.Toolkit().FindWindow("UnlockingWindow")->Click("UnlockingSetup");
-        return drive;
-    }
-    platform::HeadlessWindow& Window() { return *world.Toolkit().FindWindow("MainSettingsWindow"); }
     std::string Cell(std::string_view column, int row) {
         return Window().ControlNamed("AreaInfosTableView").tableSource->CellText(column, row);
     }
     int Rows() { return Window().ControlNamed("AreaInfosTableView").tableSource->NumberOfRows(); }
-    std::string Mb(std::uint64_t mb, const char* key) { return FormatText(world.Text(key), {std::to_string(mb)}); }
     void ExpectOptionsDisabled() {
         auto& window = Window();
         for (const char* control : {"PasswordSettingsButton",
@@ -70,8 +56,6 @@ protected:
         EXPECT_EQ(window.Text("AutoLogOffText"), "");
         EXPECT_TRUE(world.App().StrEncryptionKey.Empty());
     }
-
-    AppWorld world;
 };
 
 TEST_F(MainSettingsTest, ABlankDriveOpensAFirstSetupWithTheToolAreaKeptBack) {
