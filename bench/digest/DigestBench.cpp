@@ -13,12 +13,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,9 +31,6 @@ extern char** environ;
 
 namespace {
 
-constexpr const char* kOursName = "SHA256/ours";
-constexpr const char* kOpenSslName = "SHA256/openssl";
-
 std::vector<std::uint8_t> Message(benchmark::State& state) {
     std::vector<std::uint8_t> message(static_cast<std::size_t>(state.range(0)));
     for (std::size_t i = 0; i < message.size(); ++i) {
@@ -39,35 +39,81 @@ std::vector<std::uint8_t> Message(benchmark::State& state) {
     return message;
 }
 
-void Ours(benchmark::State& state) {
-    const std::vector<std::uint8_t> message = Message(state);
-    std::uint8_t digest[SHA256::kDigestLength];
-    for (auto _ : state) {
+// Our engine, one message at a time.
+class OurEngine {
+public:
+    void Hash(const std::vector<std::uint8_t>& message) {
         SHA256 engine;
         engine.Init();
         engine.Input(message.data(), static_cast<std::uint32_t>(message.size()));
-        engine.Get(digest);
-        benchmark::DoNotOptimize(digest);
+        engine.Get(digest_);
+        benchmark::DoNotOptimize(digest_);
     }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-}
+
+private:
+    std::uint8_t digest_[SHA256::kDigestLength] = {};
+};
 
 // OpenSSL at its best: the algorithm fetched and the context allocated once, outside the timed loop.
-void OpenSsl(benchmark::State& state) {
-    const std::vector<std::uint8_t> message = Message(state);
-    EVP_MD* algorithm = EVP_MD_fetch(nullptr, "SHA256", nullptr);
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    for (auto _ : state) {
-        EVP_DigestInit_ex(context, algorithm, nullptr);
-        EVP_DigestUpdate(context, message.data(), message.size());
-        EVP_DigestFinal_ex(context, digest, &length);
-        benchmark::DoNotOptimize(digest);
+class OpenSslEngine {
+public:
+    OpenSslEngine() : algorithm_(EVP_MD_fetch(nullptr, "SHA256", nullptr)), context_(EVP_MD_CTX_new()) {}
+    ~OpenSslEngine() {
+        EVP_MD_CTX_free(context_);
+        EVP_MD_free(algorithm_);
     }
-    state.SetBytesProcessed(state.iterations() * state.range(0));
-    EVP_MD_CTX_free(context);
-    EVP_MD_free(algorithm);
+    OpenSslEngine(const OpenSslEngine&) = delete;
+    OpenSslEngine& operator=(const OpenSslEngine&) = delete;
+
+    void Hash(const std::vector<std::uint8_t>& message) {
+        unsigned int length = 0;
+        EVP_DigestInit_ex(context_, algorithm_, nullptr);
+        EVP_DigestUpdate(context_, message.data(), message.size());
+        EVP_DigestFinal_ex(context_, digest_, &length);
+        benchmark::DoNotOptimize(digest_);
+    }
+
+private:
+    EVP_MD* algorithm_;
+    EVP_MD_CTX* context_;
+    unsigned char digest_[EVP_MAX_MD_SIZE] = {};
+};
+
+// Seconds that `batch` hashes of the message take.
+template <class Engine>
+double TimeBatch(Engine& engine, const std::vector<std::uint8_t>& message, std::int64_t batch) {
+    const auto start = std::chrono::steady_clock::now();
+    for (std::int64_t i = 0; i < batch; ++i) {
+        engine.Hash(message);
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Both engines on the same message in alternating batches (of at least 16 KiB, so that reading the clock
+// costs nothing that counts), the one that goes first changing every time: a drift of the machine, its
+// clock or the load of other work, falls on both alike, and the ratio of their times is that of one moment.
+void Paired(benchmark::State& state) {
+    const std::vector<std::uint8_t> message = Message(state);
+    const std::int64_t batch = std::max<std::int64_t>(1, (16 << 10) / state.range(0));
+    OurEngine ours;
+    OpenSslEngine openSsl;
+    double oursSeconds = 0;
+    double openSslSeconds = 0;
+    bool oursFirst = true;
+    for (auto _ : state) {
+        if (oursFirst) {
+            oursSeconds += TimeBatch(ours, message, batch);
+            openSslSeconds += TimeBatch(openSsl, message, batch);
+        } else {
+            openSslSeconds += TimeBatch(openSsl, message, batch);
+            oursSeconds += TimeBatch(ours, message, batch);
+        }
+        oursFirst = !oursFirst;
+    }
+    const double bytes = static_cast<double>(state.iterations() * batch * state.range(0));
+    state.counters["ours_MBps"] = bytes / oursSeconds / 1e6;
+    state.counters["openssl_MBps"] = bytes / openSslSeconds / 1e6;
+    state.counters["ratio"] = openSslSeconds / oursSeconds;
 }
 
 const std::vector<std::pair<std::int64_t, const char*>> kSizes = {
@@ -79,67 +125,81 @@ constexpr const char* kPairing = "portable code / OpenSSL integer-only (OPENSSL_
 constexpr const char* kPairing = "SHA instructions where present / OpenSSL EVP";
 #endif
 
+constexpr const char* kPairedName = "SHA256/ours_vs_openssl";
+
 void RegisterBenchmarks() {
     for (const auto& [bytes, label] : kSizes) {
-        benchmark::RegisterBenchmark(kOursName, Ours)->Arg(bytes);
-        benchmark::RegisterBenchmark(kOpenSslName, OpenSsl)->Arg(bytes);
+        benchmark::RegisterBenchmark(kPairedName, Paired)->Arg(bytes);
     }
 }
 
-// The console report, remembering the throughput of every benchmark and size on the way: the median of
-// the repetitions when there are several (whether or not their single runs are reported), else the mean.
-class ThroughputRecorder : public benchmark::ConsoleReporter {
+// The counters of the paired benchmark at one size.
+struct Figures {
+    double ratio = 0;
+    double oursMBps = 0;
+    double openSslMBps = 0;
+};
+
+// The console report, remembering the paired figures of every size on the way: the median of the
+// repetitions when there are several (whether or not their single runs are reported), else the mean.
+class FiguresRecorder : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            const auto counter = run.counters.find("bytes_per_second");
-            if (run.error_occurred || counter == run.counters.end()) {
+            if (run.error_occurred || !run.counters.contains("ratio")) {
                 continue;
             }
-            Figures& figures = figures_[{run.run_name.function_name, run.run_name.args}];
+            Collected& collected = collected_[run.run_name.args];
+            const Figures figures = {run.counters.at("ratio").value,
+                                     run.counters.at("ours_MBps").value,
+                                     run.counters.at("openssl_MBps").value};
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-                figures.median = counter->second.value;
+                collected.median = figures;
             } else if (run.run_type == Run::RT_Iteration) {
-                figures.sum += counter->second.value;
-                ++figures.count;
+                collected.sum.ratio += figures.ratio;
+                collected.sum.oursMBps += figures.oursMBps;
+                collected.sum.openSslMBps += figures.openSslMBps;
+                ++collected.count;
             }
         }
     }
 
-    // Bytes per second, or 0 when the benchmark did not run (filtered out).
-    double BytesPerSecond(const std::string& function, std::int64_t bytes) const {
-        const auto found = figures_.find({function, std::to_string(bytes)});
-        if (found == figures_.end()) {
-            return 0.0;
+    // The figures at `bytes`, or nothing when the benchmark did not run (filtered out).
+    std::optional<Figures> At(std::int64_t bytes) const {
+        const auto found = collected_.find(std::to_string(bytes));
+        if (found == collected_.end()) {
+            return std::nullopt;
         }
-        const Figures& figures = found->second;
-        if (figures.median > 0) {
-            return figures.median;
+        const Collected& collected = found->second;
+        if (collected.median) {
+            return collected.median;
         }
-        return figures.count > 0 ? figures.sum / figures.count : 0.0;
+        if (collected.count == 0) {
+            return std::nullopt;
+        }
+        const double count = collected.count;
+        return Figures{collected.sum.ratio / count, collected.sum.oursMBps / count, collected.sum.openSslMBps / count};
     }
 
 private:
-    struct Figures {
-        double median = 0;
-        double sum = 0;
+    struct Collected {
+        std::optional<Figures> median;
+        Figures sum;
         int count = 0;
     };
-    std::map<std::pair<std::string, std::string>, Figures> figures_;
+    std::map<std::string, Collected> collected_;
 };
 
-void PrintRatios(const ThroughputRecorder& recorder) {
+void PrintRatios(const FiguresRecorder& recorder) {
     std::printf("pairing: %s\n", kPairing);
     for (const auto& [bytes, label] : kSizes) {
-        const double ours = recorder.BytesPerSecond(kOursName, bytes);
-        const double openSsl = recorder.BytesPerSecond(kOpenSslName, bytes);
-        if (ours > 0 && openSsl > 0) {
+        if (const std::optional<Figures> figures = recorder.At(bytes)) {
             std::printf("ratio %-5s: %.2f  (ours %.1f MB/s, OpenSSL %.1f MB/s)\n",
                         label,
-                        ours / openSsl,
-                        ours / 1e6,
-                        openSsl / 1e6);
+                        figures->ratio,
+                        figures->oursMBps,
+                        figures->openSslMBps);
         }
     }
 }
@@ -214,7 +274,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     RegisterBenchmarks();
-    ThroughputRecorder recorder;
+    FiguresRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
     PrintRatios(recorder);
