@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "app/AppDelegate.h"
+#include "app/DecimalText.h"
 #include "app/SettingsOutlets.h"
 #include "app/TextFormat.h"
 
@@ -18,24 +19,6 @@ constexpr std::array<std::string_view, kDisks> kSecureBoxes = {
 constexpr int kSectorsPerMbShift = 11;
 // The area table's DataLength counts the bytes after itself: ten of header, then the entries.
 constexpr std::uint8_t kDataLengthWithoutEntries = 10;
-
-// The number that the text's leading decimal digits make, 0 for none; a number too large for 64 bits is
-// kept at the largest value, which is over any capacity.
-std::uint64_t LeadingDigitsValue(const std::string& text) {
-    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
-    std::uint64_t value = 0;
-    for (const char character : text) {
-        if (character < '0' || character > '9') {
-            break;
-        }
-        const auto digit = static_cast<std::uint64_t>(character - '0');
-        if (value > (kMax - digit) / 10) {
-            return kMax;
-        }
-        value = value * 10 + digit;
-    }
-    return value;
-}
 
 bool IsSecureEntry(const AreaEntryView& entry) {
     constexpr std::uint8_t kDefinedAndSecure = AreaEntryView::kFlagDefined | AreaEntryView::kFlagSecure;
@@ -88,7 +71,8 @@ void AppDelegate::UpdateAreaSettingsWindow() {
     for (std::size_t disk = 0; disk < kDisks; ++disk) {
         const std::string text = window.Text(kCapacityFields[disk]);
         digitsOk = digitsOk && NumericCheck(text, false);
-        const std::uint64_t capacity = LeadingDigitsValue(text);
+        // A number too large for 64 bits is kept at the largest value, which is over any capacity.
+        const std::uint64_t capacity = LeadingDigitsValue(text, std::numeric_limits<std::uint64_t>::max());
         Plan.AreaSettingsDiskCapacity[disk] = capacity;
         if (capacity > usableMb - planned) {
             over = true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/AppDelegate.h"
+#include "app/DecimalText.h"
 #include "app/SecretFields.h"
 #include "digest/PasswordBlock.h"
 
@@ -13,16 +14,10 @@ namespace {
 constexpr std::int32_t kMinTrials = 1;
 constexpr std::int32_t kMaxTrials = 99;
 
-std::int32_t LeadingDigitsValue(std::string_view text) {
-    constexpr std::int64_t kMax = std::numeric_limits<std::int32_t>::max();
-    std::int64_t value = 0;
-    for (const char character : text) {
-        if (character < '0' || character > '9') {
-            break;
-        }
-        value = std::min<std::int64_t>(value * 10 + (character - '0'), kMax);
-    }
-    return static_cast<std::int32_t>(value);
+constexpr std::uint64_t kLargestNumber = std::numeric_limits<std::int32_t>::max();
+
+std::int32_t LeadingInt32Value(std::string_view text) {
+    return static_cast<std::int32_t>(LeadingDigitsValue(text, kLargestNumber));
 }
 
 }  // namespace
@@ -47,7 +42,7 @@ bool HoldsPassword(const platform::Window& window, std::string_view field) {
 
 std::int32_t TrialsValue(const platform::Window& window, std::string_view field) {
     const std::string text = window.Text(field);
-    return AppDelegate::NumericCheck(text, false) ? LeadingDigitsValue(text) : 0;
+    return AppDelegate::NumericCheck(text, false) ? LeadingInt32Value(text) : 0;
 }
 
 bool TrialsInRange(const platform::Window& window, std::string_view field) {
@@ -56,7 +51,7 @@ bool TrialsInRange(const platform::Window& window, std::string_view field) {
 }
 
 std::int32_t LeadingNumber(const platform::Window& window, std::string_view field) {
-    return LeadingDigitsValue(window.Text(field));
+    return LeadingInt32Value(window.Text(field));
 }
 
 }  // namespace password_rules

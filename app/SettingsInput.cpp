@@ -1,6 +1,5 @@
-#include <limits>
-
 #include "app/AppDelegate.h"
+#include "app/DecimalText.h"
 #include "app/SettingsOutlets.h"
 
 namespace {
@@ -11,19 +10,12 @@ constexpr std::uint32_t kMaxMinutes = 999;
 constexpr std::string_view kDecimalDigits = "1234567890";
 constexpr std::string_view kHexadecimalDigits = "1234567890ABCDEFabcdef";
 
-// The value of a period field: digits only, from 1 to `limit`. A number beyond the 32-bit range counts as
-// above any limit.
+// The value of a period field: digits only, from 1 to `limit`.
 bool IsAcceptablePeriod(const std::string& text, std::uint32_t limit) {
     if (!AppDelegate::NumericCheck(text, false)) {
         return false;
     }
-    std::uint64_t value = 0;
-    for (const char digit : text) {
-        value = value * 10 + static_cast<std::uint64_t>(digit - '0');
-        if (value > std::numeric_limits<std::int32_t>::max()) {
-            return false;
-        }
-    }
+    const std::uint64_t value = LeadingDigitsValue(text, limit + std::uint64_t{1});
     return value != 0 && value <= limit;
 }
 

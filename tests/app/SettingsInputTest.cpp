@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "MainSettingsFixture.h"
+#include "app/DecimalText.h"
 
 namespace {
 
@@ -32,6 +35,30 @@ TEST(NumericCheckTest, AcceptsOnlyTheDigitsOfItsSet) {
     for (const auto& c : cases) {
         EXPECT_EQ(AppDelegate::NumericCheck(c.text, false), c.decimal) << c.text;
         EXPECT_EQ(AppDelegate::NumericCheck(c.text, true), c.hexadecimal) << c.text;
+    }
+}
+
+TEST(LeadingDigitsValueTest, ReadsTheLeadingDigitsAndStopsAtTheCeiling) {
+    constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        std::string text;
+        std::uint64_t ceiling;
+        std::uint64_t value;
+    } cases[] = {
+        {"", 999, 0},
+        {"a12", 999, 0},
+        {"12a3", 999, 12},
+        {"0005", 999, 5},
+        {"999", 999, 999},
+        {"1000", 999, 999},
+        {"7", 5, 5},
+        {"18446744073709551615", kMax, kMax},
+        {"18446744073709551616", kMax, kMax},
+        {"99999999999999999999999", kMax, kMax},
+        {"2147483648", 2147483647, 2147483647},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(LeadingDigitsValue(c.text, c.ceiling), c.value) << c.text << " / " << c.ceiling;
     }
 }
 
