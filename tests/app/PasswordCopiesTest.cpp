@@ -113,6 +113,17 @@ protected:
     }
     void TearDown() override { gArmed = false; }
     platform::HeadlessWindow& Window() { return *world.Toolkit().FindWindow("MainSettingsWindow"); }
+    // A blank drive in its first setup, planned with one area that is secure.
+    void StartWithASecureArea(const char* serial) {
+        world.AddDrive(sim::MakeBlankDrive(serial));
+        world.App().showRealWindows = true;
+        world.App().ApplicationDidFinishLaunching();
+        world.Toolkit().OnModalRun("AreaSettingsWindow", [](platform::HeadlessWindow& dialog) {
+            dialog.Click("Disk1SecureCheckBox");
+            dialog.Click("AreaSettingsOKButton");
+        });
+        Window().Click("AreaSettingsButton");
+    }
     // Types the password into `fields` and presses OK, with the search armed from the button's click on.
     void AcceptTyped(const char* window, std::vector<std::string> fields) {
         world.Toolkit().OnModalRun(window, [this, fields](platform::HeadlessWindow& dialog) {
@@ -131,14 +142,7 @@ protected:
 };
 
 TEST_F(SettingsPasswordCopiesTest, ThePasswordSettingsDialogLeavesNoCopyBehind) {
-    world.AddDrive(sim::MakeBlankDrive("TVK0002"));
-    world.App().showRealWindows = true;
-    world.App().ApplicationDidFinishLaunching();
-    world.Toolkit().OnModalRun("AreaSettingsWindow", [](platform::HeadlessWindow& dialog) {
-        dialog.Click("Disk1SecureCheckBox");
-        dialog.Click("AreaSettingsOKButton");
-    });
-    Window().Click("AreaSettingsButton");
+    StartWithASecureArea("TVK0002");
     AcceptTyped("PasswordSettingsWindow", {"PS_1stPasswordText", "PS_Again1stPasswordText"});
     ASSERT_EQ(world.App().PasswordSettingsParameters.strNew1stPassword.Text(), kPassword);
     AcceptTyped("PasswordSettingsWindow", {});  // reopened with the password shown again
@@ -159,14 +163,7 @@ TEST_F(SettingsPasswordCopiesTest, ThePasswordChangeDialogLeavesNoCopyBehind) {
 TEST_F(SettingsPasswordCopiesTest, TheKeyDialogLeavesNoCopyOfTheKeyBehind) {
     const std::string key = "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff";
     gNeedle = key;
-    world.AddDrive(sim::MakeBlankDrive("TVK0004"));
-    world.App().showRealWindows = true;
-    world.App().ApplicationDidFinishLaunching();
-    world.Toolkit().OnModalRun("AreaSettingsWindow", [](platform::HeadlessWindow& dialog) {
-        dialog.Click("Disk1SecureCheckBox");
-        dialog.Click("AreaSettingsOKButton");
-    });
-    Window().Click("AreaSettingsButton");
+    StartWithASecureArea("TVK0004");
     Window().PickRadioTag("EncryptionKeyAutoManualSelectRadioButton", 1);
     world.Toolkit().OnModalRun("EncryptionKeyWindow", [&key](platform::HeadlessWindow& dialog) {
         if (dialog.ControlNamed("EncryptionKeyText").text.empty()) {  // no copy of the test's own
