@@ -157,6 +157,10 @@ public:
     // after a failure (a mount table that cannot be read included), which has been shown. Nothing may be sent
     // to the drive after false.
     bool ReleaseVolumes(const std::vector<std::string>& bsdNames, bool eject);
+    // Unmounts every volume of the current drive before its setup is rewritten; false after a failure, shown.
+    // When its disks cannot be listed, a drive that has gone is reported as such, any other with
+    // `scanFailureKey`.
+    bool ReleaseAllDriveVolumes(std::string_view scanFailureKey);
     // Waits for the drive to be ready after its volumes were released; false after a failure, shown.
     bool SpinUpDrive();
 
@@ -343,7 +347,6 @@ private:
                           std::uint16_t length,
                           std::string_view refusedMessageKey);
     void ShowPasswordFormRefusal(std::string_view wrongPasswordMessageKey);
-    bool ReleaseEveryVolumeOfTheDrive();
     bool ResetAfterRefusal();
     bool ReadStatusRecord(tovak::DeviceStatusRecord& record);
     // True for success; otherwise shows the command-failure notice.
@@ -351,7 +354,6 @@ private:
 
     // The first setup (SettingsCommit.cpp) and the work after it (TovakSettingWindow.cpp).
     static constexpr std::int32_t kReconnectWaitTicks = 60;
-    bool ReleaseDriveVolumes();
     bool EncryptionKeyReady();
     bool SendAreaPlan(const tovak::AreaInfosRecord& plan);
     bool SendEncryptionInfo();

@@ -33,7 +33,7 @@ void AppDelegate::MainSettingsClearAllAction() {
     if (!AskDestructiveQuestion(Text("IDS_CLEAR_ALL_CONFIRM"))) {
         return;
     }
-    if (!ReleaseEveryVolumeOfTheDrive() || !SpinUpDrive()) {
+    if (!ReleaseAllDriveVolumes("IDS_ERR_MEDIA_SCAN_NOT_CLEARED") || !SpinUpDrive()) {
         return;
     }
     tovak::DeviceStatusRecord record;
@@ -111,21 +111,6 @@ void AppDelegate::MainSettingsAutoClearEraseAction() {
     // The key goes within the second whatever the log-off reports, so the run ends either way.
     Logout();
     TerminateApplication();
-}
-
-bool AppDelegate::ReleaseEveryVolumeOfTheDrive() {
-    if (GetBsdNameList(0)) {
-        return ReleaseVolumes(g_BsdNameList, false);
-    }
-    // A drive that has left the bus has left the device tree too: say that it has gone.
-    tovak::DeviceStatusRecord record;
-    const auto status = XDEV07_GetDeviceStatus(Devices.CurrentUsbIntf.get(), record.bytes.data(), record.kLength, 0);
-    if (status == platform::kStatusNoDevice) {
-        ErrorMessageBox(status);
-    } else {
-        ShowFailure(Text("IDS_ERR_MEDIA_SCAN_NOT_CLEARED"));
-    }
-    return false;
 }
 
 bool AppDelegate::ReadStatusRecord(tovak::DeviceStatusRecord& record) {

@@ -28,12 +28,8 @@ bool AppDelegate::GetBsdNameList(std::uint8_t diskNumber) {
     const platform::UsbDevice* open =
         Devices.CurrentUsbIntf ? Devices.CurrentUsbIntf.get() : Devices.UsbIntf[index].get();
     const platform::UsbLocation location = open != nullptr ? open->Location() : platform::UsbLocation{};
-    return ::GetBsdNameList(platform_.registry,
-                            build::kVendorId,
-                            Devices.FoundPid[index],
-                            Devices.UsbSerial[index],
-                            location,
-                            diskNumber);
+    return ::GetBsdNameList(
+        platform_.registry, build::kVendorId, Devices.FoundPid[index], Devices.UsbSerial[index], location, diskNumber);
 }
 
 bool AppDelegate::GetSecureAreaDiskNumber(std::int32_t& number) {
@@ -72,6 +68,22 @@ bool AppDelegate::SpinUpDrive() {
             ShowFailure(Text("IDS_ERR_SPINUP"));
             TerminateApplication();
             return false;
+    }
+    return false;
+}
+
+bool AppDelegate::ReleaseAllDriveVolumes(std::string_view scanFailureKey) {
+    if (GetBsdNameList(0)) {
+        return ReleaseVolumes(g_BsdNameList, false);
+    }
+    // Without the list nothing tells whether a volume of the drive is still in use. A drive that has left
+    // the bus has left the device tree too: then say that it has gone.
+    tovak::DeviceStatusRecord record;
+    const auto status = XDEV07_GetDeviceStatus(Devices.CurrentUsbIntf.get(), record.bytes.data(), record.kLength, 0);
+    if (status == platform::kStatusNoDevice) {
+        ErrorMessageBox(status);
+    } else {
+        ShowFailure(Text(scanFailureKey));
     }
     return false;
 }

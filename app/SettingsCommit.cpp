@@ -107,7 +107,7 @@ void AppDelegate::MainSettingsOKAction() {
 }
 
 bool AppDelegate::TovakInitializeSettings() {
-    if (!ReleaseDriveVolumes() || !EncryptionKeyReady()) {
+    if (!ReleaseAllDriveVolumes("IDS_ERR_UNMOUNT") || !EncryptionKeyReady()) {
         return false;
     }
     if (!SpinUpDrive()) {
@@ -136,15 +136,6 @@ void AppDelegate::TovakSettingOKAction() {
 }
 
 // Every volume of the drive goes, so that nothing the computer holds is lost when the areas are rewritten.
-bool AppDelegate::ReleaseDriveVolumes() {
-    if (!GetBsdNameList(0)) {
-        // Without the list nothing tells whether a volume of the drive is still in use.
-        ShowFailure(Text("IDS_ERR_UNMOUNT"));
-        return false;
-    }
-    return ReleaseVolumes(g_BsdNameList, false);
-}
-
 bool AppDelegate::EncryptionKeyReady() {
     if (!Flags.SecureAreaExist ||
         MainSettingsWindow->SelectedRadioTag(outlets::EncryptionKeyAutoManualSelectRadioButton) ==
