@@ -279,12 +279,16 @@ TEST_F(MainSettingsTest, CancelEndsTheApplication) {
     EXPECT_TRUE(world.Loop().QuitCalled());
 }
 
+// The drive's clock runs an hour behind the computer's; both are shown in the computer's zone, UTC+9.
 TEST_F(MainSettingsTest, TheTimerWritesBothClocksIntoTheWindow) {
-    Start(sim::MakeBlankDrive("TVK0010"));
+    auto state = sim::MakeBlankDrive("TVK0010");
+    state.time.offsetSeconds = -3600;
+    world.Clock().SetUtcOffset(9 * 3600);
+    Start(std::move(state));
     EXPECT_EQ(Window().Text("PCTimeText"), "");
     world.Loop().AdvanceSeconds(1);
-    EXPECT_NE(Window().Text("PCTimeText"), "");
-    EXPECT_NE(Window().Text("DeviceTimeText"), "");
+    EXPECT_EQ(Window().Text("PCTimeText"), "2026/03/05 18:07:46");
+    EXPECT_EQ(Window().Text("DeviceTimeText"), "2026/03/05 17:07:46");
 }
 
 // The clock block carries the UTC fields of the moment (2026-03-05 09:07:45 UTC), whatever the time zone.
