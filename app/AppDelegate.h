@@ -71,6 +71,9 @@ struct AreaPlan {
     std::uint64_t TotalSectorCount = 0;
     // The capacities in MB that the area settings dialog starts from.
     std::array<std::uint64_t, 3> AreaSettingsDiskCapacity{};
+    // The disks that the last accepted plan made secure. The plan's entries are packed, so an entry's
+    // position does not tell its disk once a disk before it was left empty.
+    std::array<bool, 3> AreaSettingsDiskSecure{};
 };
 
 // The passwords chosen in the password dialogs, held until the commit turns them into password blocks.

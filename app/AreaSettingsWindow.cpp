@@ -38,11 +38,14 @@ void AppDelegate::MainSettingsAreaSettingsAction() {
     auto& window = *AreaSettingsWindow;
     TextInputMode = text_input::kAreaSettings;
     window.SetEnabled(outlets::AreaSettingsOKButton, false);
-    // The dialog starts from what was typed last, accepted or not, and from the secure area of the plan.
+    // The dialog starts from what was typed last, accepted or not, and from the secure area of the plan: the
+    // one accepted, else the drive's own entry at the disk's position.
     const std::size_t planned = Plan.AreaInfos.EntryCount();
     for (std::size_t disk = 0; disk < kDisks; ++disk) {
         window.SetText(kCapacityFields[disk], std::to_string(Plan.AreaSettingsDiskCapacity[disk]));
-        window.SetChecked(kSecureBoxes[disk], disk < planned && IsSecureEntry(Plan.AreaInfos.Entry(disk)));
+        const bool secure = Flags.AreaSettingsPerformed ? Plan.AreaSettingsDiskSecure[disk]
+                                                        : disk < planned && IsSecureEntry(Plan.AreaInfos.Entry(disk));
+        window.SetChecked(kSecureBoxes[disk], secure);
     }
     UpdateAreaSettingsWindow();
     const int code = window.RunModal();
@@ -129,11 +132,13 @@ void AppDelegate::RebuildAreaEntries() {
     std::uint8_t count = 0;
     for (std::size_t disk = 0; disk < kDisks; ++disk) {
         const std::uint64_t sectors = Plan.AreaSettingsDiskCapacity[disk] << kSectorsPerMbShift;
+        const bool secure = AreaSettingsWindow->IsChecked(kSecureBoxes[disk]);
+        // A disk without capacity is no area, so it is not secure either.
+        Plan.AreaSettingsDiskSecure[disk] = secure && sectors != 0;
         if (sectors == 0) {
             continue;
         }
         auto entry = table.Entry(count++);
-        const bool secure = AreaSettingsWindow->IsChecked(kSecureBoxes[disk]);
         entry.SetAreaFlags(
             static_cast<std::uint8_t>(AreaEntryView::kFlagDefined | (secure ? AreaEntryView::kFlagSecure : 0)));
         entry.SetAreaType(secure ? AreaEntryView::kTypeSecure : AreaEntryView::kTypeNormal);

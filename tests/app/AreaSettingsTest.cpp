@@ -21,6 +21,18 @@ protected:
         return drive;
     }
     const tovak::AreaInfosRecord& Table() { return world.App().Plan.AreaInfos; }
+    // Opens the dialog again and presses OK at once; gives the secure boxes as the dialog came up.
+    std::vector<bool> ReopenAndAccept() {
+        std::vector<bool> boxes;
+        world.Toolkit().OnModalRun("AreaSettingsWindow", [&](platform::HeadlessWindow& dialog) {
+            for (const char* box : {"Disk1SecureCheckBox", "Disk2SecureCheckBox", "Disk3SecureCheckBox"}) {
+                boxes.push_back(dialog.IsChecked(box));
+            }
+            dialog.Click("AreaSettingsOKButton");
+        });
+        Window().Click("AreaSettingsButton");
+        return boxes;
+    }
 };
 
 struct PlanCase {
@@ -164,17 +176,24 @@ TEST_F(AreaSettingsTest, SecureBoxesAreExclusive) {
 TEST_F(AreaSettingsTest, ReopeningShowsTheSecureDiskOfThePlanAndOkKeepsIt) {
     StartBlank();
     PlanAreas({"100", "100", "100"}, 2);
-    std::vector<bool> boxes;
-    world.Toolkit().OnModalRun("AreaSettingsWindow", [&](platform::HeadlessWindow& dialog) {
-        for (const char* box : {"Disk1SecureCheckBox", "Disk2SecureCheckBox", "Disk3SecureCheckBox"}) {
-            boxes.push_back(dialog.IsChecked(box));
-        }
-        dialog.Click("AreaSettingsOKButton");
-    });
-    Window().Click("AreaSettingsButton");
-    EXPECT_THAT(boxes, ElementsAre(false, true, false));
+    EXPECT_THAT(ReopenAndAccept(), ElementsAre(false, true, false));
     EXPECT_EQ(Table().Entry(1).AreaType(), AreaEntryView::kTypeSecure);
     EXPECT_EQ(Table().AreaCount(), 3);
+}
+
+// Disk 2 is left empty, so disk 3 is the plan's second entry: its box, not disk 2's, comes back checked, and
+// OK keeps the secure area with its options and the typed key.
+TEST_F(AreaSettingsTest, ReopeningAPlanWithAnEmptyDiskKeepsTheSecureDiskBehindIt) {
+    StartBlank();
+    PlanAreas({"100", "", "200"}, 3);
+    Window().PickRadioTag("EncryptionKeyAutoManualSelectRadioButton", 1);
+    world.App().StrEncryptionKey = tovak::Secret::FromBytes(reinterpret_cast<const std::uint8_t*>("00ff"), 4);
+    EXPECT_THAT(ReopenAndAccept(), ElementsAre(false, false, true));
+    ASSERT_EQ(Table().AreaCount(), 2);
+    EXPECT_EQ(Table().Entry(1).AreaType(), AreaEntryView::kTypeSecure);
+    EXPECT_TRUE(world.App().Flags.SecureAreaExist);
+    EXPECT_TRUE(Window().IsEnabled("PasswordSettingsButton"));
+    EXPECT_EQ(world.App().StrEncryptionKey.Text(), "00ff");
 }
 
 // A smaller plan leaves no entry of the larger one behind it.
