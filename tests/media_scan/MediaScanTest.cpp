@@ -132,6 +132,8 @@ TEST_F(MediaScanTest, TheOpenDriveIsFoundByWhereItHangsOnTheBus) {
     AddDrive(2, 2, "TVK-SAME", 'b');
     AddDrive(2, 5, "TVK-SAME", 'e');
     fs::path longSerial = AddDrive(3, 1, std::string(70, 'L') + "\xC3\xA9", 'h');
+    // Made by a function: GCC 12 at -O3 takes the strings of nested braces for uninitialized.
+    const auto At = [](std::uint8_t bus, const char* port) { return platform::UsbLocation{bus, port}; };
     struct Case {
         platform::UsbLocation location;
         std::string serial;  // as the open device's descriptor gave it
@@ -140,14 +142,14 @@ TEST_F(MediaScanTest, TheOpenDriveIsFoundByWhereItHangsOnTheBus) {
         Names expected;
     };
     const Case cases[] = {
-        {{2, "5"}, "TVK-SAME", 0, true, {"sde", "sde1", "sdf", "sdf1", "sdg", "sdg1"}},
-        {{2, "2"}, "TVK-SAME", 2, true, {"sdc", "sdc1"}},
-        {{3, "1"}, std::string(63, 'L'), 1, true, {"sdh", "sdh1"}},
-        {{2, "5"}, "another drive's serial number", 3, true, {"sdg", "sdg1"}},
+        {At(2, "5"), "TVK-SAME", 0, true, {"sde", "sde1", "sdf", "sdf1", "sdg", "sdg1"}},
+        {At(2, "2"), "TVK-SAME", 2, true, {"sdc", "sdc1"}},
+        {At(3, "1"), std::string(63, 'L'), 1, true, {"sdh", "sdh1"}},
+        {At(2, "5"), "another drive's serial number", 3, true, {"sdg", "sdg1"}},
         // Where the open device hangs, nothing hangs now: a serial number that matches does not stand in.
-        {{2, "7"}, "TVK-SAME", 0, false, {}},
-        {{1, "5"}, "TVK-SAME", 0, false, {}},
-        {{2, "2.5"}, "TVK-SAME", 0, false, {}},
+        {At(2, "7"), "TVK-SAME", 0, false, {}},
+        {At(1, "5"), "TVK-SAME", 0, false, {}},
+        {At(2, "2.5"), "TVK-SAME", 0, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << int(c.location.busNumber) << "-" << c.location.portPath);
