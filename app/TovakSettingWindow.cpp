@@ -6,11 +6,16 @@
 // The progress window of a first setup, and the work that the timer carries on after the commit: the
 // drive's return, its tool area's disk, the tool volume and the copy of the application on it.
 
+namespace {
+constexpr std::string_view kWindow = "TovakSettingWindow";
+constexpr std::string_view kText = "TovakSettingText";
+constexpr std::string_view kOk = "TovakSettingOKButton";
+}  // namespace
+
 void AppDelegate::ShowTovakSettingWindow() {
-    LoadWindowOnce(
-        TovakSettingWindow, "TovakSettingWindow", {{"TovakSettingOKButton", &AppDelegate::TovakSettingOKAction}});
-    TovakSettingWindow->SetText("TovakSettingText", Text("IDS_NOW_SETTING"));
-    TovakSettingWindow->SetEnabled("TovakSettingOKButton", false);
+    LoadWindowOnce(TovakSettingWindow, kWindow, {{kOk, &AppDelegate::TovakSettingOKAction}});
+    TovakSettingWindow->SetText(kText, Text("IDS_NOW_SETTING"));
+    TovakSettingWindow->SetEnabled(kOk, false);
     ShowWindow(*TovakSettingWindow);
 }
 
@@ -23,7 +28,7 @@ void AppDelegate::ShowSettingProgress() {
     if (!InitialSettingUnderWay() || !TovakSettingWindow) {
         return;
     }
-    TovakSettingWindow->SetText("TovakSettingText", WaitCount % 2 != 0 ? Text("IDS_NOW_SETTING") : std::string());
+    TovakSettingWindow->SetText(kText, WaitCount % 2 != 0 ? Text("IDS_NOW_SETTING") : std::string());
 }
 
 void AppDelegate::AdvanceInitialSetting() {
@@ -84,8 +89,8 @@ void AppDelegate::RebuildToolPartition() {
         TerminateApplication();
         return;
     }
-    TovakSettingWindow->SetText("TovakSettingText", Text("IDS_SETTING_COMPLETE"));
-    TovakSettingWindow->SetEnabled("TovakSettingOKButton", true);
+    TovakSettingWindow->SetText(kText, Text("IDS_SETTING_COMPLETE"));
+    TovakSettingWindow->SetEnabled(kOk, true);
 }
 
 // Only the tool area's disk of the current drive, as the media scan finds it now, may be erased.
