@@ -112,8 +112,10 @@ void AppDelegate::HandleRefusedPassword() {
         return;
     }
     if (record.AuthenticationFailed()) {
-        // A wrong second password costs one of the drive's limited trials: the owner is told so.
-        const bool secondPassword = AuthenticateWindow->Text(kMessage) == Text("IDS_ENTER_2ND_PASSWORD");
+        // A wrong second password costs one of the drive's limited trials: the owner is told so. The second
+        // password is the one that the final stage asks for when the drive has two.
+        const bool secondPassword =
+            TextInputMode == text_input::kAuthenticateFinalStage && record.SecondPasswordEnabled();
         ShowFailure(Text(secondPassword ? "IDS_ERR_AUTHENTICATE_2ND_FAILED" : "IDS_ERR_AUTHENTICATE_FAILED"));
         platform_.clock.SleepSeconds(1);
         // The text stays for a look at it; the next keystroke replaces it.

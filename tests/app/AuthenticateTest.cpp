@@ -149,6 +149,14 @@ TEST_F(AuthenticateTest, TheSecondPasswordsPromptAndRefusalWarnOfTheLimitedTrial
     EXPECT_EQ(Window().Text("AuthenticateTextField"), "second");
 }
 
+// The first of two passwords has no limited trials: its refusal is the plain one.
+TEST_F(AuthenticateTest, AWrongFirstOfTwoPasswordsIsRefusedWithoutTheTrialsWarning) {
+    StartTwoPasswords();
+    Submit("not it");
+    EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_AUTHENTICATE_FAILED")));
+    EXPECT_EQ(Window().Text("AuthenticateMessage"), world.Text("IDS_ENTER_1ST_PASSWORD"));
+}
+
 TEST_F(AuthenticateTest, RunningOutOfSecondPasswordTrialsReportsTheDriveLost) {
     auto& drive = StartTwoPasswords(2);
     Submit("first");
