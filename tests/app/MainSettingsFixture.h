@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,11 +52,21 @@ protected:
     }
     // One password chosen in the password settings dialog of a first setup.
     void ChooseOnePassword(const std::string& password) {
-        world.Toolkit().OnModalRun("PasswordSettingsWindow", [=](platform::HeadlessWindow& dialog) {
-            dialog.PickRadioTag("PS_1stOnlyOr1stAnd2ndRadioButton", 0);
-            dialog.TypeText("PS_1stPasswordText", password);
-            dialog.TypeText("PS_Again1stPasswordText", password);
-            dialog.Click("PS_OKButton");
+        RunPasswordDialog(
+            "PasswordSettingsWindow",
+            [password](platform::HeadlessWindow& dialog) {
+                dialog.PickRadioTag("PS_1stOnlyOr1stAnd2ndRadioButton", 0);
+                dialog.TypeText("PS_1stPasswordText", password);
+                dialog.TypeText("PS_Again1stPasswordText", password);
+            },
+            "PS_OKButton");
+    }
+    // Opens the password button's dialog, `dialog` (the settings or the change dialog), lets `act` work in it,
+    // then presses `button`.
+    void RunPasswordDialog(const char* dialog, std::function<void(platform::HeadlessWindow&)> act, const char* button) {
+        world.Toolkit().OnModalRun(dialog, [act = std::move(act), button](platform::HeadlessWindow& window) {
+            act(window);
+            window.Click(button);
         });
         Window().Click("PasswordSettingsButton");
     }

@@ -33,13 +33,8 @@ protected:
         dialog.TypeText("PS_Again2ndPasswordText", typing.secondAgain);
         dialog.TypeText("PS_2ndPasswordNumberOfTrials", typing.trials);
     }
-    // Opens the dialog, lets `act` work in it, then presses `button`.
     void RunDialog(std::function<void(platform::HeadlessWindow&)> act, const char* button) {
-        world.Toolkit().OnModalRun("PasswordSettingsWindow", [=](platform::HeadlessWindow& dialog) {
-            act(dialog);
-            dialog.Click(button);
-        });
-        Window().Click("PasswordSettingsButton");
+        RunPasswordDialog("PasswordSettingsWindow", std::move(act), button);
     }
 };
 
@@ -204,11 +199,7 @@ protected:
         dialog.TypeText("PC_2ndPasswordNumberOfTrials", typing.trials);
     }
     void RunDialog(std::function<void(platform::HeadlessWindow&)> act, const char* button) {
-        world.Toolkit().OnModalRun("PasswordChangeWindow", [=](platform::HeadlessWindow& dialog) {
-            act(dialog);
-            dialog.Click(button);
-        });
-        Window().Click("PasswordSettingsButton");
+        RunPasswordDialog("PasswordChangeWindow", std::move(act), button);
     }
 };
 
