@@ -104,10 +104,7 @@ UDisks2Operations::UDisks2Operations(WaitUntil waitUntil, Connect connect, UDisk
 DiskResult UDisks2Operations::Eject(const std::string& bsdName) {
     QString block;
     ManagedObjects objects;
-    DiskResult result = ResolveBlock(bsdName, block);
-    if (result.Succeeded()) {
-        result = ReadManagedObjects(objects);
-    }
+    DiskResult result = ResolveBlockAmongObjects(bsdName, block, objects);
     if (result.Succeeded()) {
         result = UnmountMountedVolumesOfDisk(objects, block);
     }
@@ -129,10 +126,7 @@ DiskResult UDisks2Operations::Unmount(const std::string& bsdName) {
 DiskResult UDisks2Operations::ReleaseHolder(const std::string& holderName) {
     QString holder;
     ManagedObjects objects;
-    DiskResult result = ResolveBlock(holderName, holder);
-    if (result.Succeeded()) {
-        result = ReadManagedObjects(objects);
-    }
+    DiskResult result = ResolveBlockAmongObjects(holderName, holder, objects);
     if (!result.Succeeded()) {
         return result;
     }
@@ -155,10 +149,7 @@ DiskResult UDisks2Operations::ReleaseHolder(const std::string& holderName) {
 DiskResult UDisks2Operations::EraseToolDisk(const std::string& bsdName, const std::string& label) {
     QString disk;
     ManagedObjects objects;
-    DiskResult result = ResolveBlock(bsdName, disk);
-    if (result.Succeeded()) {
-        result = ReadManagedObjects(objects);
-    }
+    DiskResult result = ResolveBlockAmongObjects(bsdName, disk, objects);
     if (result.Succeeded()) {
         result = UnmountMountedVolumesOfDisk(objects, disk);
     }
@@ -255,6 +246,16 @@ DiskResult UDisks2Operations::ResolveBlock(const std::string& bsdName, QString& 
     }
     blockPath = blocks.first().path();
     return DiskResult::Success();
+}
+
+DiskResult UDisks2Operations::ResolveBlockAmongObjects(const std::string& bsdName,
+                                                       QString& blockPath,
+                                                       ManagedObjects& objects) {
+    DiskResult result = ResolveBlock(bsdName, blockPath);
+    if (result.Succeeded()) {
+        result = ReadManagedObjects(objects);
+    }
+    return result;
 }
 
 DiskResult UDisks2Operations::ReadManagedObjects(ManagedObjects& objects) {

@@ -69,6 +69,8 @@ private:
                std::chrono::milliseconds timeout);
     DiskResult ResolveBlock(const std::string& bsdName, QString& blockPath);
     DiskResult ReadManagedObjects(ManagedObjects& objects);
+    // The device's block object and, for the calls that look at what is around it, the service's objects.
+    DiskResult ResolveBlockAmongObjects(const std::string& bsdName, QString& blockPath, ManagedObjects& objects);
     DiskResult UnmountMountedVolumesOfDisk(const ManagedObjects& objects, const QString& blockPath);
     DiskResult CreateAndMountToolVolume(const QString& disk, const std::string& label);
     DiskResult EjectMediumIfEjectable(const ManagedObjects& objects, const QString& blockPath);
