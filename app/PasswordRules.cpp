@@ -6,7 +6,6 @@
 #include "app/AppDelegate.h"
 #include "app/DecimalText.h"
 #include "app/SecretFields.h"
-#include "digest/PasswordBlock.h"
 
 namespace password_rules {
 namespace {
@@ -20,29 +19,23 @@ std::int32_t LeadingInt32Value(std::string_view text) {
     return static_cast<std::int32_t>(LeadingDigitsValue(text, kLargestNumber));
 }
 
-}  // namespace
-
-bool IsSingleByteText(std::string_view text) {
-    return tovak::EncodedPasswordLength(text).has_value();
-}
-
-bool IsPasswordText(std::string_view text) {
-    return AppDelegate::IsAcceptablePassword(text);
-}
-
-bool IsConfirmed(const platform::Window& window, std::string_view entry, std::string_view again) {
-    const tovak::Secret password = TakeSecretText(window, entry);
-    const tovak::Secret confirmation = TakeSecretText(window, again);
-    return IsPasswordText(password.Text()) && IsSingleByteText(confirmation.Text()) && password == confirmation;
-}
-
-bool HoldsPassword(const platform::Window& window, std::string_view field) {
-    return IsPasswordText(TakeSecretText(window, field).Text());
-}
-
+// The trials field's text as a number when it is decimal digits only, else 0.
 std::int32_t TrialsValue(const platform::Window& window, std::string_view field) {
     const std::string text = window.Text(field);
     return AppDelegate::NumericCheck(text, false) ? LeadingInt32Value(text) : 0;
+}
+
+}  // namespace
+
+// A confirmation equal to password text is password text too.
+bool IsConfirmed(const platform::Window& window, std::string_view entry, std::string_view again) {
+    const tovak::Secret password = TakeSecretText(window, entry);
+    const tovak::Secret confirmation = TakeSecretText(window, again);
+    return password == confirmation && AppDelegate::IsAcceptablePassword(password.Text());
+}
+
+bool HoldsPassword(const platform::Window& window, std::string_view field) {
+    return AppDelegate::IsAcceptablePassword(TakeSecretText(window, field).Text());
 }
 
 bool TrialsInRange(const platform::Window& window, std::string_view field) {
