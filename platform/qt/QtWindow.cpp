@@ -303,8 +303,13 @@ void QtWindow::SetDefaultButton(std::string_view button) {
 
 void QtWindow::Center() {
     // A window placed before keeps its place, where the owner may have moved it: the authentication window
-    // stays put between its two stages.
+    // stays put between its two stages. It still grows to fit a longer wrapped text set since then, which a
+    // window does not do on its own.
     if (widget_->testAttribute(Qt::WA_Moved)) {
+        const int needed = widget_->heightForWidth(widget_->width());
+        if (needed > widget_->height()) {
+            widget_->resize(widget_->width(), needed);
+        }
         return;
     }
     // A window that has never been shown has no size of its own yet: lay it out first, so that the window

@@ -273,6 +273,26 @@ TEST_F(QtToolkitTest, TypingReplacesAFieldWhoseWholeTextIsSelected) {
     EXPECT_EQ(window->Text("TestFirstField"), "new");
 }
 
+// The authentication window keeps its place between its stages, yet grows so that the longer prompt of the
+// final stage shows whole instead of being cut to the height of the first one.
+TEST_F(QtToolkitTest, AWindowShownAgainGrowsToShowALongerWrappedText) {
+    auto window = Load("AuthenticateWindow");
+    window->SetText("AuthenticateMessage", texts_.Text("IDS_ENTER_1ST_PASSWORD"));
+    window->Center();
+    window->BringToFront();
+    QApplication::processEvents();
+    const QPoint first = window->Widget().pos();
+    window->Close();
+    window->SetText("AuthenticateMessage", texts_.Text("IDS_ENTER_2ND_PASSWORD"));
+    window->Center();
+    window->BringToFront();
+    QApplication::processEvents();
+    const auto* prompt = window->Widget().findChild<QLabel*>("AuthenticateMessage");
+    EXPECT_GE(prompt->height(), prompt->heightForWidth(prompt->width()));
+    EXPECT_EQ(window->Widget().pos(), first);
+    window->Close();
+}
+
 TEST_F(QtToolkitTest, ReturnOnADialogPressesTheButtonMadeDefault) {
     auto window = Load("SelectTovakWindow");
     std::vector<std::string> pressed;
