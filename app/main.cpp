@@ -8,6 +8,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QIcon>
+#include <QIconEngine>
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
@@ -33,6 +34,42 @@
 #include "sim/SimulatedHost.h"
 
 namespace {
+
+// An icon whose image is read only when something first draws it or asks for its sizes: reading it (and
+// finding Qt's image readers) took a twentieth of the start-up, and a platform without window decorations
+// never asks.
+class DeferredIconEngine : public QIconEngine {
+public:
+    explicit DeferredIconEngine(QString file) : file_(std::move(file)) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State state) override {
+        Loaded().paint(painter, rect, Qt::AlignCenter, mode, state);
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Loaded().pixmap(size, mode, state);
+    }
+    QPixmap scaledPixmap(const QSize& size, QIcon::Mode mode, QIcon::State state, qreal scale) override {
+        return Loaded().pixmap(size, scale, mode, state);
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        return Loaded().actualSize(size, mode, state);
+    }
+    QList<QSize> availableSizes(QIcon::Mode mode, QIcon::State state) override {
+        return Loaded().availableSizes(mode, state);
+    }
+    QIconEngine* clone() const override { return new DeferredIconEngine(file_); }
+
+private:
+    const QIcon& Loaded() {
+        if (!loaded_) {
+            loaded_ = QIcon(file_);
+        }
+        return *loaded_;
+    }
+
+    QString file_;
+    std::optional<QIcon> loaded_;
+};
 
 constexpr int kSimulationPollMilliseconds = 250;
 constexpr int kUsageError = 2;
@@ -219,7 +256,7 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(kApplicationId);
     // The embedded icon is the one that the icon theme has once the program is installed: looking it up in
     // the theme reads the theme's index files, which took a quarter of the start-up on X.
-    QApplication::setWindowIcon(QIcon(":/icons/org.tovak.Tovak.png"));
+    QApplication::setWindowIcon(QIcon(new DeferredIconEngine(":/icons/org.tovak.Tovak.png")));
     const auto options = ParseOptions(QApplication::arguments());
     if (!options) {
         return kUsageError;
