@@ -46,18 +46,15 @@ void AppDelegate::DisplayPasswordChangeWindow() {
     }
     UpdatePasswordChangeWindow();
     if (window.RunModal() == platform::kModalOk) {
+        // The number of passwords stays the drive's: the radio group is only shown.
         Flags.ChangePassword = true;
-        chosen.Use1stAnd2ndPassword =
-            window.SelectedRadioTag(outlets::PC_1stOnlyOr1stAnd2ndRadioButton) != outlets::kTagFirstOnly;
         chosen.strCurrent1stPassword = TakeSecretText(window, outlets::PC_Current1stPasswordText);
         chosen.strNew1stPassword = TakeSecretText(window, outlets::PC_New1stPasswordText);
         chosen.strCurrent2ndPassword = TakeSecretText(window, outlets::PC_Current2ndPasswordText);
         chosen.strNew2ndPassword = TakeSecretText(window, outlets::PC_New2ndPasswordText);
         chosen.NumberOfTrials = password_rules::LeadingNumber(window, outlets::PC_2ndPasswordNumberOfTrials);
     }
-    for (const auto field : kPasswordFields) {
-        window.SetText(field, "");
-    }
+    EmptySecretFields(window, kPasswordFields);
     TextInputMode = text_input::kMainSettings;
     window.Close();
 }

@@ -71,10 +71,7 @@ void AppDelegate::DisplayPasswordSettingsWindow() {
         chosen.strNew2ndPassword = TakeSecretText(window, outlets::PS_2ndPasswordText);
         chosen.NumberOfTrials = password_rules::LeadingNumber(window, outlets::PS_2ndPasswordNumberOfTrials);
     }
-    // The passwords stay with the controller only.
-    for (const auto field : kPasswordFields) {
-        window.SetText(field, "");
-    }
+    EmptySecretFields(window, kPasswordFields);
     TextInputMode = text_input::kMainSettings;
     window.Close();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,4 +18,11 @@ inline void SetSecretText(platform::Window& window, std::string_view field, cons
 inline tovak::Secret TakeSecretText(const platform::Window& window, std::string_view field) {
     std::string text = window.Text(field);
     return tovak::Secret::TakeText(text);
+}
+
+// Empties the fields once their dialog is done, so that the secrets stay with the controller only.
+inline void EmptySecretFields(platform::Window& window, std::span<const std::string_view> fields) {
+    for (const auto field : fields) {
+        window.SetText(field, "");
+    }
 }
