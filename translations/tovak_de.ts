@@ -138,7 +138,7 @@ To: %2</source>
         <translation type="unfinished"></translation>
     </message>
     <message id="IDS_ERR_ENCRYPTION_MANUAL_KEY_NOT_SETUP">
-        <source>You chose to enter the encryption key yourself, but no key has been entered yet.</source>
+        <source>You chose to enter the encryption key yourself, but no key has been entered yet. Press Key… to enter it, or choose to have the key made by the drive.</source>
         <translation type="unfinished"></translation>
     </message>
     <message id="IDS_ERR_CURRENT_1ST_PASSWORD_INVALID">

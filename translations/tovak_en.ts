@@ -163,8 +163,8 @@ To: %2</translation>
         <translation>Secure</translation>
     </message>
     <message id="IDS_ERR_ENCRYPTION_MANUAL_KEY_NOT_SETUP">
-        <source>You chose to enter the encryption key yourself, but no key has been entered yet.</source>
-        <translation>You chose to enter the encryption key yourself, but no key has been entered yet.</translation>
+        <source>You chose to enter the encryption key yourself, but no key has been entered yet. Press Key… to enter it, or choose to have the key made by the drive.</source>
+        <translation>You chose to enter the encryption key yourself, but no key has been entered yet. Press Key… to enter it, or choose to have the key made by the drive.</translation>
     </message>
     <message id="IDS_ERR_CURRENT_1ST_PASSWORD_INVALID">
         <source>The drive did not accept the current password. The password and the auto-clear and auto-log-off settings are as they were before you pressed OK. Check the current password and try again.</source>

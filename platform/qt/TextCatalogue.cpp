@@ -96,7 +96,8 @@ const char* const kTextIds[] = {
     QT_TRID_NOOP("IDS_NORMAL_AREA"),
     //% "Secure"
     QT_TRID_NOOP("IDS_SECURE_AREA"),
-    //% "You chose to enter the encryption key yourself, but no key has been entered yet."
+    //% "You chose to enter the encryption key yourself, but no key has been entered yet. Press "
+    //% "Key… to enter it, or choose to have the key made by the drive."
     QT_TRID_NOOP("IDS_ERR_ENCRYPTION_MANUAL_KEY_NOT_SETUP"),
     //% "The drive did not accept the current password. The password and the auto-clear and "
     //% "auto-log-off settings are as they were before you pressed OK. Check the current password "
