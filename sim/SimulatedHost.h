@@ -50,8 +50,9 @@ enum class HolderKind {
 //
 // A volume is mounted when it appears (the drive comes on the bus, the secure area is unlocked, a disk is
 // formatted) and its line goes when it disappears (the drive leaves, the secure area locks); an unmounted
-// volume stays unmounted until it appears again. At start the tree and the mounts file are written afresh,
-// every volume there mounted, as if each drive had just been plugged in.
+// volume stays unmounted until it appears again. At start the tree and the mounts file are brought in line
+// with the drives, every volume there mounted, as if each drive had just been plugged in; what a run left
+// that still matches is kept, and only what differs (or was damaged) is written.
 //
 // Each area of a drive comes with a volume labelled DISK<N>, the tool area with one labelled "TOVAK TOOL";
 // once the drive's layout has been rewritten, the tool area holds no volume until it is formatted. What the
