@@ -1,5 +1,7 @@
 #include "digest/Secret.h"
 
+#include <utility>
+
 namespace tovak {
 
 void SecureWipe(void* memory, std::size_t length) {
@@ -12,6 +14,27 @@ void SecureWipe(void* memory, std::size_t length) {
 void WipeString(std::string& text) {
     SecureWipe(text.data(), text.size());
     text.clear();
+}
+
+void Secret::Clear() {
+    SecureWipe(bytes_.data(), bytes_.size());
+    bytes_.clear();
+}
+
+Secret& Secret::operator=(const Secret& other) {
+    if (this != &other) {
+        Clear();
+        bytes_ = other.bytes_;
+    }
+    return *this;
+}
+
+Secret& Secret::operator=(Secret&& other) noexcept {
+    if (this != &other) {
+        Clear();
+        bytes_ = std::move(other.bytes_);
+    }
+    return *this;
 }
 
 Secret Secret::TakeText(std::string& text) {

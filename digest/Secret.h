@@ -39,6 +39,12 @@ struct WipingAllocator {
 class Secret {
 public:
     Secret() = default;
+    Secret(const Secret&) = default;
+    Secret(Secret&&) noexcept = default;
+    // The old bytes are wiped first: an assignment into a buffer large enough would leave its tail behind.
+    Secret& operator=(const Secret& other);
+    Secret& operator=(Secret&& other) noexcept;
+    ~Secret() { Clear(); }
     // Takes the text and wipes the caller's copy.
     static Secret TakeText(std::string& text);
     static Secret FromBytes(const std::uint8_t* bytes, std::size_t length);
@@ -47,7 +53,8 @@ public:
     const std::uint8_t* Bytes() const { return reinterpret_cast<const std::uint8_t*>(bytes_.data()); }
     std::size_t Size() const { return bytes_.size(); }
     bool Empty() const { return bytes_.empty(); }
-    void Clear() { bytes_.clear(); }
+    // Wipes the bytes, which an emptied vector would keep in its buffer.
+    void Clear();
 
     friend bool operator==(const Secret& a, const Secret& b) { return a.Text() == b.Text(); }
 

@@ -56,4 +56,21 @@ TEST(Secret, HoldsBytesComparesByContentAndClears) {
     EXPECT_TRUE(tovak::Secret().Empty());
 }
 
+// An emptied or overwritten secret keeps its buffer: the bytes it held must be gone from it.
+TEST(Secret, ClearingOrAssigningWipesTheBytesItHeld) {
+    const std::string held(64, 'k');
+    tovak::Secret secret = tovak::Secret::FromBytes(reinterpret_cast<const std::uint8_t*>(held.data()), held.size());
+    const char* buffer = reinterpret_cast<const char*>(secret.Bytes());
+    secret.Clear();
+    EXPECT_TRUE(AllZero(buffer, held.size()));
+
+    secret = tovak::Secret::FromBytes(reinterpret_cast<const std::uint8_t*>(held.data()), held.size());
+    buffer = reinterpret_cast<const char*>(secret.Bytes());
+    const tovak::Secret shorter = tovak::Secret::FromBytes(reinterpret_cast<const std::uint8_t*>("ab"), 2);
+    secret = shorter;
+    ASSERT_EQ(reinterpret_cast<const char*>(secret.Bytes()), buffer) << "the buffer was reused";
+    EXPECT_EQ(secret.Text(), "ab");
+    EXPECT_TRUE(AllZero(buffer + 2, held.size() - 2));
+}
+
 }  // namespace
