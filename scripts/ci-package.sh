@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a Release build of its own and checks it with lintian: no error may remain.
+# Builds the Debian package from the Release build (build-release/, which scripts/ci-release.sh makes and
+# tests) and checks it with lintian: no error may remain.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=build-package
-[ -f "$build/CMakeCache.txt" ] ||
-    cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVAK_BUILD_TESTS=OFF -DTOVAK_BUILD_BENCHMARKS=OFF >/dev/null
+build=build-release
+[ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DTOVAK_WARNINGS_AS_ERRORS=ON
 cmake --build "$build" -j "$(nproc)"
 (cd "$build" && rm -f ./*.deb && cpack -G DEB >/dev/null)
 package=$(ls "$build"/*.deb)
