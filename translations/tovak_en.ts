@@ -72,16 +72,16 @@ The utility closes afterwards either way.</translation>
         <translation>Clock not set</translation>
     </message>
     <message id="IDS_DAYS">
-        <source>days</source>
-        <translation>days</translation>
-    </message>
-    <message id="IDS_HOURS">
-        <source>hours</source>
-        <translation>hours</translation>
+        <source>da&amp;ys</source>
+        <translation>da&amp;ys</translation>
     </message>
     <message id="IDS_MIN">
         <source>min</source>
         <translation>min</translation>
+    </message>
+    <message id="IDS_RADIO_MINUTES">
+        <source>mi&amp;n</source>
+        <translation>mi&amp;n</translation>
     </message>
     <message id="IDS_COUNT_DAYS" numerus="yes">
         <source>%n day(s)</source>
@@ -107,6 +107,10 @@ The utility closes afterwards either way.</translation>
     <message id="IDS_EXPIRED">
         <source>Expired</source>
         <translation>Expired</translation>
+    </message>
+    <message id="IDS_SETUP_PROGRESS_TITLE">
+        <source>Setting Up the Drive</source>
+        <translation>Setting Up the Drive</translation>
     </message>
     <message id="IDS_NOW_SETTING">
         <source>Setting up the drive. Please do not unplug it...</source>
@@ -395,16 +399,16 @@ Everything stored in the secure area will be lost for good.</translation>
         <translation>Disk &amp;3 (MB):</translation>
     </message>
     <message id="IDS_CHECK_DISK1_SECURE">
-        <source>Disk 1 is the secure area</source>
-        <translation>Disk 1 is the secure area</translation>
+        <source>Disk 1 is the &amp;secure area</source>
+        <translation>Disk 1 is the &amp;secure area</translation>
     </message>
     <message id="IDS_CHECK_DISK2_SECURE">
-        <source>Disk 2 is the secure area</source>
-        <translation>Disk 2 is the secure area</translation>
+        <source>Disk 2 is the s&amp;ecure area</source>
+        <translation>Disk 2 is the s&amp;ecure area</translation>
     </message>
     <message id="IDS_CHECK_DISK3_SECURE">
-        <source>Disk 3 is the secure area</source>
-        <translation>Disk 3 is the secure area</translation>
+        <source>Disk 3 is the se&amp;cure area</source>
+        <translation>Disk 3 is the se&amp;cure area</translation>
     </message>
     <message id="IDS_ENCRYPTION_KEY_TITLE">
         <source>Encryption Key</source>

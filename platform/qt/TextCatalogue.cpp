@@ -54,12 +54,12 @@ const char* const kTextIds[] = {
     QT_TRID_NOOP("IDS_TIME_SYNC_COMPLETE"),
     //% "Clock not set"
     QT_TRID_NOOP("IDS_ERR_TIME_STATUS_INVALID"),
-    //% "days"
+    //% "da&ys"
     QT_TRID_NOOP("IDS_DAYS"),
-    //% "hours"
-    QT_TRID_NOOP("IDS_HOURS"),
     //% "min"
     QT_TRID_NOOP("IDS_MIN"),
+    //% "mi&n"
+    QT_TRID_NOOP("IDS_RADIO_MINUTES"),
     //% "%n day(s)"
     QT_TRID_N_NOOP("IDS_COUNT_DAYS"),
     //% "%n hour(s)"
@@ -68,6 +68,8 @@ const char* const kTextIds[] = {
     QT_TRID_N_NOOP("IDS_COUNT_MIN"),
     //% "Expired"
     QT_TRID_NOOP("IDS_EXPIRED"),
+    //% "Setting Up the Drive"
+    QT_TRID_NOOP("IDS_SETUP_PROGRESS_TITLE"),
     //% "Setting up the drive. Please do not unplug it..."
     QT_TRID_NOOP("IDS_NOW_SETTING"),
     //% "The drive has been set up. Press OK to finish."
@@ -230,11 +232,11 @@ const char* const kTextIds[] = {
     QT_TRID_NOOP("IDS_LABEL_DISK2_CAPACITY"),
     //% "Disk &3 (MB):"
     QT_TRID_NOOP("IDS_LABEL_DISK3_CAPACITY"),
-    //% "Disk 1 is the secure area"
+    //% "Disk 1 is the &secure area"
     QT_TRID_NOOP("IDS_CHECK_DISK1_SECURE"),
-    //% "Disk 2 is the secure area"
+    //% "Disk 2 is the s&ecure area"
     QT_TRID_NOOP("IDS_CHECK_DISK2_SECURE"),
-    //% "Disk 3 is the secure area"
+    //% "Disk 3 is the se&cure area"
     QT_TRID_NOOP("IDS_CHECK_DISK3_SECURE"),
     //% "Encryption Key"
     QT_TRID_NOOP("IDS_ENCRYPTION_KEY_TITLE"),

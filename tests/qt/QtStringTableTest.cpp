@@ -90,7 +90,6 @@ TEST_F(QtStringTableTest, EveryMessageKeyHasAnEnglishText) {
                           "IDS_TIME_SYNC_COMPLETE",
                           "IDS_ERR_TIME_STATUS_INVALID",
                           "IDS_DAYS",
-                          "IDS_HOURS",
                           "IDS_MIN",
                           "IDS_EXPIRED",
                           "IDS_NOW_SETTING",
