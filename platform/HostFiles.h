@@ -33,7 +33,7 @@ public:
     virtual bool RemoveAll(const std::string& path) = 0;
     // Copies the tree at `source` to `destination`, keeping modification times. Returns false on failure.
     virtual bool CopyTree(const std::string& source, const std::string& destination) = 0;
-    // Copies the program's own parts of the bundle at `source` (its executables in bin/ and its resources
+    // Copies the program's own parts of the bundle at `source` (its executable in bin/ and its resources
     // folder, never the rest of a shared prefix such as /usr) to `destination` on a FAT volume, which holds
     // folders and regular files only: a symbolic link that stays inside the tree is copied as what it leads to, one
     // that leads out of it or back into a folder being copied is left out, as are devices, pipes and sockets.

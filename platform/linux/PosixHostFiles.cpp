@@ -18,9 +18,6 @@ namespace fs = std::filesystem;
 namespace platform {
 namespace {
 
-// The simulator tool that ships beside the program.
-constexpr char kSimulatorName[] = "tovak-sim";
-
 // <bundle>/bin/<executable> → <bundle>; empty for an executable that lies in no bin/ folder.
 std::string BundleOfExecutable(const fs::path& executable) {
     const fs::path folder = executable.parent_path();
@@ -243,7 +240,7 @@ bool PosixHostFiles::CopyBundleToFatVolume(const std::string& source, const std:
 
 std::vector<fs::path> PosixHostFiles::BundleParts() const {
     const fs::path resources = fs::path(locations_.bundleMarker).parent_path();
-    return {fs::path("bin") / locations_.executableName, fs::path("bin") / kSimulatorName, resources};
+    return {fs::path("bin") / locations_.executableName, resources};
 }
 
 void PosixHostFiles::ClearLock(const std::string& path) {

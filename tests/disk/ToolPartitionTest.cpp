@@ -203,7 +203,8 @@ TEST_F(CopyToolFileTest, TheCopyTakesFoldersAndRegularFilesAndFollowsNoLinkOutOf
     EXPECT_EQ(Read(copy / "share/tovak/texts-link"), "texts");
 }
 
-// Installed in a system prefix the bundle is /usr: only the program's own files go onto the volume.
+// Installed in a system prefix the bundle is /usr: only the program's own files go onto the volume (the
+// simulator tool beside it is no part of the drive's copy).
 TEST_F(CopyToolFileTest, ABundleInASharedPrefixCopiesOnlyTheProgramsOwnParts) {
     Write(bundle / "bin/tovak-sim", "simulator");
     Write(bundle / "bin/other-program", "someone else's");
@@ -217,13 +218,8 @@ TEST_F(CopyToolFileTest, ABundleInASharedPrefixCopiesOnlyTheProgramsOwnParts) {
     ASSERT_EQ(disk::CopyToolFile("sdd", mounts, files).outcome, disk::CopyOutcome::kCopied);
 
     EXPECT_THAT(CopiedEntries(volume / "TovakAppMac.app"),
-                UnorderedElementsAre("bin/",
-                                     "bin/tovak",
-                                     "bin/tovak-sim",
-                                     "share/",
-                                     "share/tovak/",
-                                     "share/tovak/bundle-marker",
-                                     "share/tovak/texts"));
+                UnorderedElementsAre(
+                    "bin/", "bin/tovak", "share/", "share/tovak/", "share/tovak/bundle-marker", "share/tovak/texts"));
 }
 
 }  // namespace
