@@ -370,6 +370,7 @@ private:
     bool InitialSettingUnderWay() const;
     void ShowSettingProgress();
     void AdvanceInitialSetting();
+    void EndSetupWithoutToolVolume();
     void WaitForDriveToReturn();
     void WaitForToolAreaDisk();
     void RebuildToolPartition();

@@ -55,6 +55,13 @@ void AppDelegate::AdvanceInitialSetting() {
     }
 }
 
+// The settings were written before the reconnect: the owner must know they are in force, or a new setup of a
+// drive that is already set up would be tried.
+void AppDelegate::EndSetupWithoutToolVolume() {
+    ShowFailure(Text("IDS_ERR_NOT_FOUND_TOVAK") + "\n\n" + Text("IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING"));
+    TerminateApplication();
+}
+
 void AppDelegate::WaitForDriveToReturn() {
     if (!Devices.WaitReconnectTovak) {
         InitialSettingState = 2;
@@ -62,8 +69,7 @@ void AppDelegate::WaitForDriveToReturn() {
         return;
     }
     if (--WaitCount == 0) {
-        ShowFailure(Text("IDS_ERR_NOT_FOUND_TOVAK"));
-        TerminateApplication();
+        EndSetupWithoutToolVolume();
     }
 }
 
@@ -75,8 +81,7 @@ void AppDelegate::WaitForToolAreaDisk() {
         return;
     }
     if (--WaitCount == 0) {
-        ShowFailure(Text("IDS_ERR_NOT_FOUND_TOVAK"));
-        TerminateApplication();
+        EndSetupWithoutToolVolume();
     }
 }
 

@@ -514,5 +514,9 @@ The drive's new settings are in force; only the tool volume with the utility is 
         <source>New second password a&amp;gain:</source>
         <translation>New second password a&amp;gain:</translation>
     </message>
+    <message id="IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING">
+        <source>The drive's new settings were written before it was asked to reconnect, and they are in force: unlock it with its new passwords when it is back. Only its tool volume, which holds a copy of this program, could not be made.</source>
+        <translation>The drive's new settings were written before it was asked to reconnect, and they are in force: unlock it with its new passwords when it is back. Only its tool volume, which holds a copy of this program, could not be made.</translation>
+    </message>
 </context>
 </TS>

@@ -300,6 +300,10 @@ const char* const kTextIds[] = {
     QT_TRID_NOOP("IDS_LABEL_CHANGE_NEW_2ND_PASSWORD"),
     //% "New second password a&gain:"
     QT_TRID_NOOP("IDS_LABEL_CHANGE_AGAIN_2ND_PASSWORD"),
+    //% "The drive's new settings were written before it was asked to reconnect, and they are in "
+    //% "force: unlock it with its new passwords when it is back. Only its tool volume, which "
+    //% "holds a copy of this program, could not be made."
+    QT_TRID_NOOP("IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING"),
 };
 // clang-format on
 

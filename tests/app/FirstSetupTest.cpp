@@ -522,7 +522,9 @@ TEST(FirstSetupTest, ADriveThatDoesNotComeBackEndsOnTheSixtiethTick) {
     EXPECT_THAT(run.world.AlertMessages(), IsEmpty());
     EXPECT_FALSE(run.world.Loop().QuitCalled());
     run.Tick();
-    EXPECT_THAT(run.world.AlertMessages(), ElementsAre(run.world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
+    EXPECT_THAT(run.world.AlertMessages(),
+                ElementsAre(run.world.Text("IDS_ERR_NOT_FOUND_TOVAK") + "\n\n" +
+                            run.world.Text("IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING")));
     EXPECT_TRUE(run.world.Loop().QuitCalled());
 }
 
@@ -540,7 +542,9 @@ TEST(FirstSetupTest, AToolDiskThatNeverAppearsEndsAfterSixtyTicksMore) {
     run.Tick(59);
     EXPECT_THAT(run.world.AlertMessages(), IsEmpty());
     run.Tick();
-    EXPECT_THAT(run.world.AlertMessages(), ElementsAre(run.world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
+    EXPECT_THAT(run.world.AlertMessages(),
+                ElementsAre(run.world.Text("IDS_ERR_NOT_FOUND_TOVAK") + "\n\n" +
+                            run.world.Text("IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING")));
     EXPECT_TRUE(run.world.Loop().QuitCalled());
 }
 
