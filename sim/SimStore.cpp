@@ -129,7 +129,7 @@ bool SimStore::AcceptSerial(std::string_view serial, std::string& error) const {
     if (IsValidSerial(serial)) {
         return true;
     }
-    error = "\"" + std::string(serial) + "\" is not a serial number of a drive in " + directory_.string();
+    error = '"' + std::string(serial) + "\" is not a serial number of a drive in " + directory_.string();
     return false;
 }
 
