@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSpinBox>
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTranslator>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+
+#include "QtTestSupport.h"
+#include "platform/qt/QtEventLoop.h"
+#include "platform/qt/QtStringTable.h"
+#include "platform/qt/QtToolkit.h"
+#include "platform/qt/QtWindow.h"
+#include "platform/qt/WindowRegistry.h"
+
+namespace {
+
+using platform::QtWindow;
+
+// What a screen reader hears for a control: its accessible name, through Qt's accessibility interface.
+QString AccessibleName(QWidget* widget) {
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+    return accessible != nullptr ? accessible->text(QAccessible::Name) : QString();
+}
+
+// The letter that Alt with it reaches, or 0 for a text without a mnemonic.
+QChar Mnemonic(const QString& text) {
+    for (qsizetype at = text.indexOf('&'); at >= 0 && at + 1 < text.size(); at = text.indexOf('&', at + 2)) {
+        if (text[at + 1] != '&') {
+            return text[at + 1].toLower();
+        }
+    }
+    return QChar();
+}
+
+// The controls that the window's description declares, not the parts of a compound one (a table's corner
+// button).
+bool IsOwnControl(const QWidget* widget) {
+    for (const QWidget* parent = widget->parentWidget(); parent != nullptr; parent = parent->parentWidget()) {
+        if (qobject_cast<const QAbstractItemView*>(parent) != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsField(const QWidget* widget) {
+    return qobject_cast<const QLineEdit*>(widget) != nullptr || qobject_cast<const QComboBox*>(widget) != nullptr ||
+           qobject_cast<const QAbstractSpinBox*>(widget) != nullptr ||
+           qobject_cast<const QTableView*>(widget) != nullptr;
+}
+
+// Each test runs in English and in German: a translation brings mnemonics and names of its own.
+class AccessibilityTest : public ::testing::TestWithParam<const char*> {
+protected:
+    void SetUp() override {
+        if (std::string(GetParam()) != "en") {
+            ASSERT_TRUE(translation_.load(QStringLiteral(":/i18n/tovak_%1.qm").arg(GetParam())));
+            QCoreApplication::installTranslator(&translation_);
+        }
+    }
+    void TearDown() override { QCoreApplication::removeTranslator(&translation_); }
+
+    std::unique_ptr<QtWindow> Load(std::string_view name) {
+        auto window = toolkit_.LoadWindow(name);
+        return std::unique_ptr<QtWindow>(dynamic_cast<QtWindow*>(window.release()));
+    }
+    QString Text(const char* key) const { return QString::fromStdString(texts_.Text(key)); }
+
+    QApplication& app_ = qt_testing::TestApplication();
+    platform::QtEventLoop loop_;
+    platform::QtStringTable texts_;
+    platform::QtToolkit toolkit_{loop_, texts_, platform::ApplicationWindows()};
+    QTranslator translation_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Languages, AccessibilityTest, ::testing::Values("en", "de"));
+
+// Every field has a label as its buddy, for Alt and its letter and for screen readers, and every control
+// has an accessible name: real words, not a text id, without the mnemonic's marker.
+TEST_P(AccessibilityTest, EveryControlOfEveryWindowHasAnAccessibleName) {
+    for (const auto& [name, factory] : platform::ApplicationWindows()) {
+        auto window = Load(name);
+        QWidget& widget = window->Widget();
+        std::set<const QWidget*> buddies;
+        for (const QLabel* label : widget.findChildren<QLabel*>()) {
+            buddies.insert(label->buddy());
+        }
+        for (QWidget* control : widget.findChildren<QWidget*>()) {
+            const bool isButton = qobject_cast<QAbstractButton*>(control) != nullptr;
+            if ((!IsField(control) && !isButton) || !IsOwnControl(control)) {
+                continue;
+            }
+            const std::string where = std::string(name) + ": " + control->objectName().toStdString();
+            if (IsField(control)) {
+                EXPECT_TRUE(buddies.contains(control)) << where << " has no label as its buddy";
+            }
+            const QString spoken = AccessibleName(control);
+            EXPECT_FALSE(spoken.trimmed().isEmpty()) << where;
+            EXPECT_FALSE(spoken.contains("IDS_")) << where << ": " << spoken.toStdString();
+            EXPECT_FALSE(spoken.contains('&')) << where << ": " << spoken.toStdString();
+        }
+    }
+}
+
+// Every button but OK and Cancel (which Return and Escape press) has a mnemonic, and no two controls of a
+// window share one.
+TEST_P(AccessibilityTest, ButtonsCarryMnemonicsThatDoNotClash) {
+    const QStringList pressedByKeys = {Text("OK"), Text("IDS_CANCEL_BUTTON")};
+    for (const auto& [name, factory] : platform::ApplicationWindows()) {
+        auto window = Load(name);
+        std::map<QChar, QString> taken;
+        auto take = [&](const QString& text, const QString& control) {
+            const QChar letter = Mnemonic(text);
+            if (letter.isNull()) {
+                return;
+            }
+            const auto [at, fresh] = taken.emplace(letter, control);
+            EXPECT_TRUE(fresh) << GetParam() << " " << name << ": " << control.toStdString() << " and "
+                               << at->second.toStdString() << " share Alt+" << QString(letter).toStdString();
+        };
+        for (const QAbstractButton* button : window->Widget().findChildren<QAbstractButton*>()) {
+            if (!IsOwnControl(button)) {
+                continue;
+            }
+            if (!pressedByKeys.contains(button->text())) {
+                EXPECT_FALSE(Mnemonic(button->text()).isNull())
+                    << GetParam() << " " << name << ": " << button->objectName().toStdString() << " \""
+                    << button->text().toStdString() << "\" has no mnemonic";
+            }
+            take(button->text(), button->objectName());
+        }
+        for (const QLabel* label : window->Widget().findChildren<QLabel*>()) {
+            if (label->buddy() != nullptr) {
+                take(label->text(), label->objectName());
+            }
+        }
+    }
+}
+
+// Each window has a title of its own, and none the alerts' title; laid out, each button has at least the
+// width that its style asks for its text and padding.
+TEST_P(AccessibilityTest, WindowsHaveTitlesOfTheirOwnAndRoomyButtons) {
+    std::map<QString, std::string> titles;
+    for (const auto& [name, factory] : platform::ApplicationWindows()) {
+        auto window = Load(name);
+        QWidget& widget = window->Widget();
+        EXPECT_NE(widget.windowTitle(), Text("IDS_APP_TITLE")) << name;
+        const auto [at, fresh] = titles.emplace(widget.windowTitle(), name);
+        EXPECT_TRUE(fresh) << name << " and " << at->second << " share their title";
+        widget.adjustSize();
+        for (const QPushButton* button : widget.findChildren<QPushButton*>()) {
+            EXPECT_GE(button->width(), button->sizeHint().width())
+                << name << ": " << button->objectName().toStdString();
+        }
+    }
+}
+
+// The drive list says what it chooses, through its label.
+TEST_P(AccessibilityTest, TheDriveListIsNamedByItsPrompt) {
+    auto window = Load("SelectTovakWindow");
+    auto* list = window->Widget().findChild<QComboBox*>("SelectTovakComboBox");
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(AccessibleName(list), Text("IDS_SELECT_PROMPT").remove('&'));
+    auto* field = Load("AuthenticateWindow")->Widget().findChild<QLineEdit*>("AuthenticateTextField");
+    ASSERT_NE(field, nullptr);
+    EXPECT_EQ(AccessibleName(field), Text("IDS_PASSWORD_FIELD"));
+}
+
+// Without the permission note, the selection window is no taller than its controls need.
+TEST_P(AccessibilityTest, TheSelectionWindowHasNoEmptyBand) {
+    auto window = Load("SelectTovakWindow");
+    window->SetHidden("SelectTovakPermissionNote", true);
+    window->Center();
+    EXPECT_EQ(window->Widget().height(), window->Widget().minimumSizeHint().height());
+    EXPECT_TRUE(window->IsHidden("SelectTovakPermissionNote"));
+}
+
+// A hidden row takes no room; shown again, it does.
+TEST_P(AccessibilityTest, HiddenRowsTakeNoRoom) {
+    auto window = Load("AuthenticateWindow");
+    window->SetText("AuthenticateRemainingTimeText", "1 day 0 min");
+    window->BringToFront();
+    const int withRow = window->Widget().sizeHint().height();
+    window->SetHidden("AuthenticateRemainingTimeTitleText", true);
+    window->SetHidden("AuthenticateRemainingTimeText", true);
+    QApplication::processEvents();
+    EXPECT_TRUE(window->IsHidden("AuthenticateRemainingTimeText"));
+    EXPECT_LT(window->Widget().sizeHint().height(), withRow);
+    window->SetHidden("AuthenticateRemainingTimeTitleText", false);
+    window->SetHidden("AuthenticateRemainingTimeText", false);
+    QApplication::processEvents();
+    EXPECT_EQ(window->Widget().sizeHint().height(), withRow);
+    window->Close();
+}
+
+// Between the first and the final stage the authentication window is hidden and shown again with another
+// prompt: it stays where it was.
+TEST_P(AccessibilityTest, TheAuthenticationWindowKeepsItsPlaceBetweenStages) {
+    auto window = Load("AuthenticateWindow");
+    window->SetText("AuthenticateMessage", texts_.Text("IDS_ENTER_1ST_PASSWORD"));
+    window->Center();
+    window->BringToFront();
+    const QPoint first = window->Widget().pos();
+    window->Close();
+    window->SetText("AuthenticateMessage", texts_.Text("IDS_ENTER_2ND_PASSWORD"));
+    window->Center();
+    window->BringToFront();
+    EXPECT_EQ(window->Widget().pos(), first);
+    window->Close();
+}
+
+}  // namespace
