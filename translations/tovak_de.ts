@@ -21,7 +21,7 @@
     </message>
     <message id="IDS_ENTER_2ND_PASSWORD">
         <source>Enter the second password of the drive. Each wrong try uses up one of its limited trials; when none is left, the drive erases its key and the data in its secure area is lost for good:</source>
-        <translation>Geben Sie das zweite Passwort des Laufwerks ein. Jeder falsche Versuch verbraucht einen seiner begrenzten Versuche; sind keine mehr übrig, löscht das Laufwerk seinen Schlüssel, und die Daten in seinem sicheren Bereich sind unwiederbringlich verloren:</translation>
+        <translation>Geben Sie das zweite Passwort des Laufwerks ein. Jede falsche Eingabe verbraucht einen seiner begrenzten Versuche; sind keine mehr übrig, löscht das Laufwerk seinen Schlüssel, und die Daten in seinem sicheren Bereich sind unwiederbringlich verloren:</translation>
     </message>
     <message id="IDS_FULLLOCK_TIME_STATUS_INVALID">
         <source>The drive is fully locked and its clock is not set, so it cannot tell how much time remains.
@@ -31,7 +31,7 @@ Set the drive's clock to this computer's time, %1?
 The utility closes afterwards either way.</source>
         <translation>Das Laufwerk ist vollständig gesperrt, und seine Uhr ist nicht gestellt, daher kann es nicht sagen, wie viel Zeit noch bleibt.
 
-Soll die Uhr des Laufwerks auf die Zeit dieses Computers gestellt werden, %1?
+Soll die Uhr des Laufwerks auf die Zeit dieses Computers, %1, gestellt werden?
 
 Das Programm wird danach in jedem Fall beendet.</translation>
     </message>
@@ -61,7 +61,7 @@ Das Programm wird danach in jedem Fall beendet.</translation>
     </message>
     <message id="IDS_ERR_UNMOUNT">
         <source>The drive's volumes could not all be released. Close any files or windows that use the drive, then try again.</source>
-        <translation>Nicht alle Datenträger des Laufwerks konnten freigegeben werden. Schließen Sie alle Dateien und Fenster, die das Laufwerk verwenden, und versuchen Sie es erneut.</translation>
+        <translation>Nicht alle Volumes des Laufwerks konnten freigegeben werden. Schließen Sie alle Dateien und Fenster, die das Laufwerk verwenden, und versuchen Sie es erneut.</translation>
     </message>
     <message id="IDS_TIME_SYNC_COMPLETE">
         <source>The drive's clock now matches this computer's. The utility will now close; start it again to go on.</source>
@@ -136,7 +136,7 @@ Nach: %2</translation>
     </message>
     <message id="IDS_ERR_SPINUP">
         <source>The drive did not become ready in time. Unplug it, plug it in again and start the utility again.</source>
-        <translation>Das Laufwerk ist nicht rechtzeitig bereit geworden. Trennen Sie es, schließen Sie es wieder an und starten Sie das Programm erneut.</translation>
+        <translation>Das Laufwerk war nicht rechtzeitig bereit. Trennen Sie es, schließen Sie es wieder an und starten Sie das Programm erneut.</translation>
     </message>
     <message id="IDS_TOTAL_CAPACITY">
         <source>Total capacity: %1 MB</source>
@@ -280,11 +280,11 @@ Alles, was im sicheren Bereich gespeichert ist, geht unwiederbringlich verloren.
     </message>
     <message id="IDS_ERR_MEDIA_SCAN">
         <source>The drive's disks could not be found among the devices of this computer, so its volumes could not be checked and released.</source>
-        <translation>Die Datenträger des Laufwerks wurden unter den Geräten dieses Computers nicht gefunden, daher konnten seine Datenträger nicht geprüft und freigegeben werden.</translation>
+        <translation>Die Datenträger des Laufwerks wurden unter den Geräten dieses Computers nicht gefunden, daher konnten seine Volumes nicht geprüft und freigegeben werden.</translation>
     </message>
     <message id="IDS_ERR_AUTHENTICATE_2ND_FAILED">
         <source>The drive did not accept this second password, and the try has used up one of its limited trials. When none is left, the drive erases its key and the data in its secure area is lost for good. Check the password before you try again.</source>
-        <translation>Das Laufwerk hat dieses zweite Passwort nicht angenommen, und der Versuch hat einen seiner begrenzten Versuche verbraucht. Sind keine mehr übrig, löscht das Laufwerk seinen Schlüssel, und die Daten in seinem sicheren Bereich sind unwiederbringlich verloren. Prüfen Sie das Passwort, bevor Sie es erneut versuchen.</translation>
+        <translation>Das Laufwerk hat dieses zweite Passwort nicht angenommen, und die Eingabe hat einen seiner begrenzten Versuche verbraucht. Sind keine mehr übrig, löscht das Laufwerk seinen Schlüssel, und die Daten in seinem sicheren Bereich sind unwiederbringlich verloren. Prüfen Sie das Passwort, bevor Sie es erneut versuchen.</translation>
     </message>
     <message id="IDS_ERR_RELAUNCH_LAUNCH">
         <source>The copy of the application in %1 could not be started. Start it from there yourself.</source>
@@ -464,11 +464,11 @@ Alles, was im sicheren Bereich gespeichert ist, geht unwiederbringlich verloren.
     </message>
     <message id="IDS_ERR_UNMOUNT_MOUNTS_UNREADABLE">
         <source>the computer's list of mounted volumes could not be read, so it is not known whether the drive is still in use</source>
-        <translation>die Liste der eingehängten Datenträger dieses Computers konnte nicht gelesen werden, daher ist nicht bekannt, ob das Laufwerk noch verwendet wird</translation>
+        <translation>die Liste der eingehängten Volumes dieses Computers konnte nicht gelesen werden, daher ist nicht bekannt, ob das Laufwerk noch verwendet wird</translation>
     </message>
     <message id="IDS_ERR_UNMOUNT_HOLDERS_UNREADABLE">
         <source>the computer could not tell which encrypted containers or logical volumes use it</source>
-        <translation>der Computer konnte nicht feststellen, welche verschlüsselten Container oder logischen Volumes es verwenden</translation>
+        <translation>der Computer konnte nicht feststellen, welche verschlüsselten Container oder logischen Volumes darauf liegen</translation>
     </message>
     <message id="IDS_ERR_CURRENT_1ST_PASSWORD_INVALID_2ND_SET">
         <source>The drive did not accept the current first password. The first password and the auto-clear and auto-log-off settings have not been changed, but the new second password and its number of trials are already set on the drive. To try again, enter the new second password as the current second password, and check the current first password.</source>
@@ -480,7 +480,7 @@ Alles, was im sicheren Bereich gespeichert ist, geht unwiederbringlich verloren.
     </message>
     <message id="IDS_ERR_MEDIA_SCAN_NOT_CLEARED">
         <source>The drive's disks could not be found among the devices of this computer, so its volumes could not be checked and released. Nothing has been sent to the drive; it has not been cleared.</source>
-        <translation>Die Datenträger des Laufwerks wurden unter den Geräten dieses Computers nicht gefunden, daher konnten seine Datenträger nicht geprüft und freigegeben werden. An das Laufwerk wurde nichts gesendet; es wurde nicht gelöscht.</translation>
+        <translation>Die Datenträger des Laufwerks wurden unter den Geräten dieses Computers nicht gefunden, daher konnten seine Volumes nicht geprüft und freigegeben werden. An das Laufwerk wurde nichts gesendet; es wurde nicht gelöscht.</translation>
     </message>
     <message id="IDS_ERR_FORMAT_DETAIL">
         <source>%1 could not be formatted: %2
@@ -488,7 +488,7 @@ Alles, was im sicheren Bereich gespeichert ist, geht unwiederbringlich verloren.
 The drive's new settings are in force; only the tool volume with the utility is missing.</source>
         <translation>%1 konnte nicht formatiert werden: %2
 
-Die neuen Einstellungen des Laufwerks gelten; nur der Werkzeugdatenträger mit dem Programm fehlt.</translation>
+Die neuen Einstellungen des Laufwerks gelten; nur das Werkzeug-Volume mit dem Programm fehlt.</translation>
     </message>
     <message id="IDS_ERR_PASSWORD_UNUSABLE">
         <source>A password contains a character that cannot be used on the drive. Nothing more has been written to the drive; choose the passwords again.</source>
@@ -516,7 +516,7 @@ Die neuen Einstellungen des Laufwerks gelten; nur der Werkzeugdatenträger mit d
     </message>
     <message id="IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING">
         <source>The drive's new settings were written before it was asked to reconnect, and they are in force: unlock it with its new passwords when it is back. Only its tool volume, which holds a copy of this program, could not be made.</source>
-        <translation>Die neuen Einstellungen des Laufwerks wurden geschrieben, bevor es zum erneuten Verbinden aufgefordert wurde, und sie gelten: Entsperren Sie es mit seinen neuen Passwörtern, sobald es wieder da ist. Nur sein Werkzeugdatenträger mit einer Kopie dieses Programms konnte nicht angelegt werden.</translation>
+        <translation>Die neuen Einstellungen des Laufwerks wurden geschrieben, bevor es zum erneuten Verbinden aufgefordert wurde, und sie gelten: Entsperren Sie es mit seinen neuen Passwörtern, sobald es wieder da ist. Nur sein Werkzeug-Volume mit einer Kopie dieses Programms konnte nicht angelegt werden.</translation>
     </message>
 </context>
 </TS>
