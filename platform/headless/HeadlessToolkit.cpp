@@ -207,7 +207,7 @@ void HeadlessWindow::StopModal(int code) {
 
 void HeadlessWindow::TypeText(std::string_view field, const std::string& text) {
     auto& control = Find(field);
-    if (!control.enabled) {
+    if (!control.enabled || control.hidden) {
         return;
     }
     control.text = text;
@@ -232,7 +232,7 @@ void HeadlessWindow::PressReturn() {
 
 void HeadlessWindow::Click(std::string_view control) {
     auto& target = Find(control);
-    if (!target.enabled || !visible_) {
+    if (!target.enabled || target.hidden || !visible_) {
         return;
     }
     if (target.widgetClass == "QCheckBox") {

@@ -68,7 +68,7 @@ public:
     int RunModal() override;
     void StopModal(int code) override;
 
-    // A person's side. Acting on a disabled control does nothing, as on screen.
+    // A person's side. Acting on a disabled or hidden control does nothing, as on screen.
     void TypeText(std::string_view field, const std::string& text);
     // Types at the end of the field's text, or in place of it when the whole text is selected.
     void TypeMore(std::string_view field, const std::string& text);
