@@ -119,6 +119,7 @@ TEST_P(AccessibilityTest, ButtonsCarryMnemonicsThatDoNotClash) {
     const QStringList pressedByKeys = {Text("OK"), Text("IDS_CANCEL_BUTTON")};
     for (const auto& [name, factory] : platform::ApplicationWindows()) {
         auto window = Load(name);
+        const std::string windowName(name);  // clang cannot capture a structured binding
         std::map<QChar, QString> taken;
         auto take = [&](const QString& text, const QString& control) {
             const QChar letter = Mnemonic(text);
@@ -126,7 +127,7 @@ TEST_P(AccessibilityTest, ButtonsCarryMnemonicsThatDoNotClash) {
                 return;
             }
             const auto [at, fresh] = taken.emplace(letter, control);
-            EXPECT_TRUE(fresh) << GetParam() << " " << name << ": " << control.toStdString() << " and "
+            EXPECT_TRUE(fresh) << GetParam() << " " << windowName << ": " << control.toStdString() << " and "
                                << at->second.toStdString() << " share Alt+" << QString(letter).toStdString();
         };
         for (const QAbstractButton* button : window->Widget().findChildren<QAbstractButton*>()) {
