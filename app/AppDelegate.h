@@ -177,6 +177,9 @@ public:
     // A destructive question, Cancel on the default button: true when the owner chose to proceed.
     bool AskDestructiveQuestion(const std::string& message);
     void ErrorMessageBox(platform::RequestStatus status);
+    // Waits the second that the drive needs after refusing a request, then reads its status record with the
+    // reason; false after a failed read, which has been shown.
+    bool ReadSenseOfRefusal(tovak::DeviceStatusRecord& record);
     // The command-failure notice for a status record already read.
     void ShowCommandFailure(const tovak::DeviceStatusRecord& record);
 

@@ -93,14 +93,9 @@ void AppDelegate::AuthenticateSubmitAction() {
     HandleRefusedPassword();
 }
 
-// The drive tells why it refused through its sense data, which it has ready a moment after the request.
 void AppDelegate::HandleRefusedPassword() {
-    platform_.clock.SleepSeconds(1);
     tovak::DeviceStatusRecord record;
-    const auto readStatus =
-        XDEV07_GetDeviceStatus(Devices.CurrentUsbIntf.get(), record.bytes.data(), record.kLength, 0);
-    if (readStatus != platform::kStatusSuccess) {
-        ErrorMessageBox(readStatus);
+    if (!ReadSenseOfRefusal(record)) {
         return;
     }
     // A drive that lost its key with the last trial may still call the try a wrong password: it is lost all the

@@ -70,6 +70,18 @@ void AppDelegate::ErrorMessageBox(platform::RequestStatus status) {
     ShowCommandFailure(record);
 }
 
+// The drive tells why it refused a request through its sense data, which it has ready a moment after.
+bool AppDelegate::ReadSenseOfRefusal(tovak::DeviceStatusRecord& record) {
+    platform_.clock.SleepSeconds(1);
+    const auto readStatus =
+        XDEV07_GetDeviceStatus(Devices.CurrentUsbIntf.get(), record.bytes.data(), record.kLength, 0);
+    if (readStatus != platform::kStatusSuccess) {
+        ErrorMessageBox(readStatus);
+        return false;
+    }
+    return true;
+}
+
 void AppDelegate::ShowCommandFailure(const tovak::DeviceStatusRecord& record) {
     ShowFailure(FormatText(Text("IDS_COMMAND_FAIL_WITH_SENSE_INFO"),
                            {std::to_string(record.SenseKey()),

@@ -130,14 +130,9 @@ bool AppDelegate::SendPasswordForm(std::uint8_t authFlags,
     return false;
 }
 
-// The drive has the reason for a refusal in its sense data a moment after the request.
 void AppDelegate::ShowPasswordFormRefusal(std::string_view wrongPasswordMessageKey) {
-    platform_.clock.SleepSeconds(1);
     tovak::DeviceStatusRecord record;
-    const auto readStatus =
-        XDEV07_GetDeviceStatus(Devices.CurrentUsbIntf.get(), record.bytes.data(), record.kLength, 0);
-    if (readStatus != platform::kStatusSuccess) {
-        ErrorMessageBox(readStatus);
+    if (!ReadSenseOfRefusal(record)) {
         return;
     }
     // Only an illegal-request refusal is a wrong password here; any other is shown with its sense data.
