@@ -10,6 +10,7 @@ packages=(
     clang-format
     clang libclang-rt-14-dev
     desktop-file-utils appstream lintian
+    qt6-translations-l10n
 )
 missing=()
 for package in "${packages[@]}"; do
