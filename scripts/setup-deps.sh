@@ -11,6 +11,7 @@ packages=(
     clang libclang-rt-14-dev
     desktop-file-utils appstream lintian
     qt6-translations-l10n
+    python3 file
 )
 missing=()
 for package in "${packages[@]}"; do
