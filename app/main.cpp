@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The program entry: builds the platform services (the drive on USB, or simulated drives with --simulate)
 // and hands control to the controller on the Qt event loop.
 

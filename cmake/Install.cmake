@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installation and the Debian package. The same rules serve a system prefix (/usr) and a relocatable bundle
 # (any folder, e.g. ~/Applications/tovak): the program finds everything it needs relative to bin/.
 include(GNUInstallDirs)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The records and command replies of a drive that answers anything: every read of the command set, every
 // field of the records it fills, and the flows' own readers of them.
 #include <fuzzer/FuzzedDataProvider.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated drive's state file, as a user may have edited or damaged it. A text that is read must write
 // back to the same state, and the drive made from it must take requests without fault.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The mount table in the kernel's format, whatever the file holds.
 #include <cstdint>
 #include <filesystem>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The password text as typed: any bytes, valid UTF-8 or not, into the 8-bit encoding and the password block.
 #include <cstdint>
 #include <string_view>

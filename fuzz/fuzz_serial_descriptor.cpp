@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The serial-number string descriptor as a device sends it, of any length and content.
 #include <cstdint>
 #include <vector>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The simulated drive's request handling: any sequence of control requests, setup fields and data stages
 // alike, on a drive in any of its preset states.
 #include <fuzzer/FuzzedDataProvider.h>

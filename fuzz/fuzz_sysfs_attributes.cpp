@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The attributes of the sysfs tree, whatever they hold: a USB drive with one disk whose identifying files
 // (idVendor, idProduct, serial, busnum, devpath, the SCSI vendor and model) take the fuzzer's bytes, read
 // through the registry as the media scan reads it.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets (fuzz/, libFuzzer with AddressSanitizer and UndefinedBehaviorSanitizer) into
 # build-fuzz/ and runs each one from its seed corpus in fuzz/corpus/<target>: FUZZ_RUNS executions each
 # (2000 by default, a smoke run). The long run is FUZZ_RUNS=1000000 scripts/ci-fuzz.sh (fuzz/README.md).

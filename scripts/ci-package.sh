@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package from the Release build (build-release/, which scripts/ci-release.sh makes and
 # tests) and checks it with lintian: no error may remain.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything as a Release (GCC, -O3, warnings as errors, the benchmarks too) into build-release/ and
 # runs the suite there: the README's test command builds RelWithDebInfo, and some of GCC's warnings, and
 # any fault that depends on the optimiser, show only at -O3.

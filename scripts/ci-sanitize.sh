@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds everything with clang, AddressSanitizer and UndefinedBehaviorSanitizer into build-asan/ and runs the
 # whole suite there. Every finding ends the test that made it (halt on error), so it fails the run.
 set -euo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Throughput of our SHA-256 engine and of OpenSSL's on the same messages, then the ratio ours / OpenSSL
 // for each message size, from the medians when repetitions are asked for and from the means otherwise.
 //

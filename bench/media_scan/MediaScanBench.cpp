@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time of the media scan over the machine's whole device tree, looking for a drive that is not there, so
 // that it walks every directory, and time of a bare walk of the same directories: each directory opened
 // relative to its parent, listed, and its subdirectories (by the kinds the listing gives, links never

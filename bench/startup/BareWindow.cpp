@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The floor that the application's start-up is measured against: a Qt Widgets program that shows one small
 // window (a label and a button) and does nothing else. Like the application, it ends at its first paint when
 // TOVAK_EXIT_ON_FIRST_SHOW=1 is set.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up time of the application beside a bare Qt Widgets program that shows one window: from process start
 // to the first window painted, then the ratio of the medians (ours / bare) for each case. The cases: the
 // application with one locked simulated drive (--simulate on a folder that the benchmark makes with tovak-sim)

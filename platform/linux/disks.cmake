@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 find_package(Qt6 REQUIRED COMPONENTS DBus)
 target_link_libraries(tovak_core PUBLIC Qt6::DBus)
 target_sources(tovak_core PRIVATE

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 target_sources(tovak_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ProcMountTable.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SysfsRegistry.cpp

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
 # USB access over libusb-1.0, and the udev rule that lets the logged-in user open the drive.
 target_sources(tovak_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/LibusbBus.cpp

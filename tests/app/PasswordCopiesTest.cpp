@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every copy of a typed password that the program makes on the heap is wiped before it is given back. This
 // test binary replaces the global operators new and delete to look into each block as it is freed.
 

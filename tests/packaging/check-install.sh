@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the build into a temporary staging folder and checks what a package would carry.
 set -euo pipefail
 build=$1 version=$2 id=$3
