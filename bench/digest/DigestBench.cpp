@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/BenchArguments.h"
 #include "digest/SHA256.h"
 
 extern char** environ;
@@ -213,17 +214,6 @@ const std::vector<std::string> kDefaultFlags = {
     "--benchmark_report_aggregates_only=true",
 };
 
-// The program's name, the defaults, then the command line's own flags, which win.
-std::vector<char*> ArgumentsWithDefaults(int argc, char** argv) {
-    std::vector<char*> arguments = {argv[0]};
-    for (const std::string& flag : kDefaultFlags) {
-        arguments.push_back(const_cast<char*>(flag.c_str()));
-    }
-    arguments.insert(arguments.end(), argv + 1, argv + argc);
-    arguments.push_back(nullptr);
-    return arguments;
-}
-
 #ifdef TOVAK_SHA256_PORTABLE_ONLY
 
 // OpenSSL reads OPENSSL_ia32cap when it is loaded, so the program starts itself again with it set.
@@ -268,10 +258,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<char*> original(argv, argv + argc + 1);
-    std::vector<char*> arguments = ArgumentsWithDefaults(argc, argv);
-    int count = static_cast<int>(arguments.size()) - 1;
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
+    if (!bench_support::InitializeWithDefaults(kDefaultFlags, {argv, argv + argc})) {
         return 1;
     }
     RegisterBenchmarks();

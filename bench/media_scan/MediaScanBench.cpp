@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "BuildConstants.h"
+#include "bench/support/BenchArguments.h"
 #include "device/IORegistry.h"
 #include "platform/linux/SysfsRegistry.h"
 
@@ -127,12 +128,9 @@ const std::vector<std::string> kDefaultFlags = {
     "--benchmark_time_unit=ms",
 };
 
-// The program's name, the defaults, then the command line's own flags, which win; --root is taken out.
-std::vector<char*> Arguments(int argc, char** argv) {
+// The command line without --root, which names the tree to scan.
+std::vector<char*> TakeRootFlag(int argc, char** argv) {
     std::vector<char*> arguments = {argv[0]};
-    for (const std::string& flag : kDefaultFlags) {
-        arguments.push_back(const_cast<char*>(flag.c_str()));
-    }
     for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], kRootFlag, sizeof kRootFlag - 1) == 0) {
             gRoot = argv[i] + sizeof kRootFlag - 1;
@@ -140,17 +138,13 @@ std::vector<char*> Arguments(int argc, char** argv) {
             arguments.push_back(argv[i]);
         }
     }
-    arguments.push_back(nullptr);
     return arguments;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> arguments = Arguments(argc, argv);
-    int count = static_cast<int>(arguments.size()) - 1;
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
+    if (!bench_support::InitializeWithDefaults(kDefaultFlags, TakeRootFlag(argc, argv))) {
         return 1;
     }
     benchmark::RegisterBenchmark(kScanName, Scan);

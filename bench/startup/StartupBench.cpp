@@ -32,6 +32,7 @@
 #include <string>
 #include <string_view>
 #include <vector>
+#include "bench/support/BenchArguments.h"
 
 extern char** environ;
 
@@ -399,24 +400,10 @@ void PrintRatios(const MedianRecorder& recorder, const std::vector<Program>& pro
     }
 }
 
-// The program's name, the defaults, then the command line's own flags, which win.
-std::vector<char*> ArgumentsWithDefaults(int argc, char** argv) {
-    std::vector<char*> arguments = {argv[0]};
-    for (const std::string& flag : kDefaultFlags) {
-        arguments.push_back(const_cast<char*>(flag.c_str()));
-    }
-    arguments.insert(arguments.end(), argv + 1, argv + argc);
-    arguments.push_back(nullptr);
-    return arguments;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<char*> arguments = ArgumentsWithDefaults(argc, argv);
-    int count = static_cast<int>(arguments.size()) - 1;
-    benchmark::Initialize(&count, arguments.data());
-    if (benchmark::ReportUnrecognizedArguments(count, arguments.data())) {
+    if (!bench_support::InitializeWithDefaults(kDefaultFlags, {argv, argv + argc})) {
         return 1;
     }
     const SimulatedDrives simulated;
