@@ -18,11 +18,6 @@ namespace {
 constexpr std::uint8_t kChangeOnePassword = 0x06;
 constexpr std::uint8_t kChangeFirstOfTwoPasswords = 0x0F;
 
-// The sense data of a wrong password: illegal request, authentication failed.
-constexpr std::uint8_t kSenseKeyIllegalRequest = 0x05;
-constexpr std::uint8_t kSenseCodeSecurity = 0x74;
-constexpr std::uint8_t kSenseQualifierAuthenticationFailed = 0x40;
-
 constexpr std::uint32_t kSecondsPerDay = 86400;
 constexpr std::uint32_t kSecondsPerMinute = 60;
 constexpr int kAutoClearInDays = 0;
@@ -137,8 +132,7 @@ void AppDelegate::ShowPasswordFormRefusal(std::string_view wrongPasswordMessageK
         return;
     }
     // Only an illegal-request refusal is a wrong password here; any other is shown with its sense data.
-    if (record.SenseKey() == kSenseKeyIllegalRequest && record.SenseCode() == kSenseCodeSecurity &&
-        record.SenseQualifier() == kSenseQualifierAuthenticationFailed) {
+    if (record.CurrentPasswordRefused()) {
         ShowFailure(Text(wrongPasswordMessageKey));
         return;
     }

@@ -57,10 +57,16 @@ struct DeviceStatusRecord {
     std::uint8_t SecurityState() const { return SecurityFlags() & 0x07; }
     bool SecondPasswordEnabled() const { return (SecurityFlags() & 0x40) != 0; }
     bool AutoEncryptionKey() const { return (SecurityFlags() & 0x80) != 0; }
-    // The drive refused a password: sense (5 or 2, 74h, 40h).
+    // The drive refused a password at authentication: sense (5 or 2, 74h, 40h).
     bool AuthenticationFailed() const {
-        return (SenseKey() == 5 || SenseKey() == 2) && SenseCode() == 0x74 && SenseQualifier() == 0x40;
+        return (SenseKey() == 5 || SenseKey() == 2) && PasswordRefused();
     }
+    // The drive refused a password-setting block for its current password: only an illegal request (5, 74h,
+    // 40h) says so; with another sense key the same code is some other failure.
+    bool CurrentPasswordRefused() const { return SenseKey() == 5 && PasswordRefused(); }
+
+private:
+    bool PasswordRefused() const { return SenseCode() == 0x74 && SenseQualifier() == 0x40; }
 };
 
 // Time-status record, read with the time-status command.
