@@ -226,10 +226,6 @@ Alles, was im sicheren Bereich gespeichert ist, geht unwiederbringlich verloren.
         <source>%1 could not be released: %2</source>
         <translation>%1 konnte nicht freigegeben werden: %2</translation>
     </message>
-    <message id="IDS_SETUP_NOT_AVAILABLE">
-        <source>Setting up or changing a drive is not available in this version of the utility. The drive has not been changed.</source>
-        <translation>Das Einrichten oder Ändern eines Laufwerks ist in dieser Version des Programms nicht möglich. Das Laufwerk wurde nicht verändert.</translation>
-    </message>
     <message id="IDS_AUTHENTICATE_TITLE">
         <source>Unlock Drive</source>
         <translation>Laufwerk entsperren</translation>

@@ -226,10 +226,6 @@ Everything stored in the secure area will be lost for good.</translation>
         <source>%1 could not be released: %2</source>
         <translation>%1 could not be released: %2</translation>
     </message>
-    <message id="IDS_SETUP_NOT_AVAILABLE">
-        <source>Setting up or changing a drive is not available in this version of the utility. The drive has not been changed.</source>
-        <translation>Setting up or changing a drive is not available in this version of the utility. The drive has not been changed.</translation>
-    </message>
     <message id="IDS_AUTHENTICATE_TITLE">
         <source>Unlock Drive</source>
         <translation>Unlock Drive</translation>

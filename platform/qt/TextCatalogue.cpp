@@ -139,9 +139,6 @@ const char* const kTextIds[] = {
     QT_TRID_NOOP("IDS_ERR_RELAUNCH_COPY"),
     //% "%1 could not be released: %2"
     QT_TRID_NOOP("IDS_ERR_UNMOUNT_DETAIL"),
-    //% "Setting up or changing a drive is not available in this version of the utility. The drive "
-    //% "has not been changed."
-    QT_TRID_NOOP("IDS_SETUP_NOT_AVAILABLE"),
     //% "Unlock Drive"
     QT_TRID_NOOP("IDS_AUTHENTICATE_TITLE"),
     //% "Password"
