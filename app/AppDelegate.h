@@ -11,8 +11,8 @@
 
 #include "device/DeviceRecords.h"
 #include "device/UsbDiscovery.h"
-#include "platform/BlockHolders.h"
 #include "digest/Secret.h"
+#include "platform/BlockHolders.h"
 #include "platform/Clock.h"
 #include "platform/DeviceRegistry.h"
 #include "platform/DiskOperations.h"
@@ -87,6 +87,36 @@ struct PasswordSettings {
     std::int32_t NumberOfTrials = 0;
 };
 
+// What one password sent for an authentication stage came to. Every failure has been shown.
+enum class AuthenticationOutcome {
+    kAccepted,
+    kWrongPassword,  // the drive did not take the password; another try may follow
+    kRefused,        // refused for another reason, or its reason could not be read
+    kDriveLost,      // the drive has lost its key: no try can help
+    kDriveGone,      // the drive has left the bus
+    kUnusable,       // the text cannot be a password of the drive; nothing was sent or shown
+};
+
+// What the security-state dispatch opens for a drive.
+enum class SecurityDispatchTarget {
+    kMainSettings,
+    kAuthenticateFirstStage,
+    kAuthenticateFinalStage,
+    kUnlocking,
+    kFullLock,
+    kNothing,
+};
+SecurityDispatchTarget DispatchTargetOf(std::uint8_t securityState);
+// The text key of the prompt for the password of an authentication stage.
+std::string_view AuthenticationPromptKey(bool firstStage, const tovak::DeviceStatusRecord& status);
+
+// Why a drive is in the full-lock state, as its time status tells.
+enum class FullLockCause {
+    kKeyLost,
+    kClockInvalid,  // setting the clock mends it
+    kUnknown,       // the time status could not be read
+};
+
 // The application controller: owns every window and all application state for the whole run. Its methods
 // are grouped by window and flow, one source file each.
 class AppDelegate {
@@ -122,6 +152,7 @@ public:
     bool ProcessBySecurityState();
     // The dispatch, with the selection window shown again when the dispatch opened nothing.
     void DispatchCurrentDrive();
+    FullLockCause ReadFullLockCause();
 
     // Windows that the dispatch opens.
     virtual void DisplayMainSettingsWindow(int mode);
@@ -135,6 +166,9 @@ public:
     void AuthenticateTextDidChange();
     void AuthenticateSubmitAction();
     void AuthenticateCancelAction();
+    // Sends `password` for the first or the final stage and shows what went wrong; the window's submit and
+    // the command line both unlock through it.
+    AuthenticationOutcome Authenticate(bool firstStage, const tovak::Secret& password);
     // 1 to 32 characters, each with one byte in the password encoding.
     static bool IsAcceptablePassword(std::string_view text);
 
@@ -322,7 +356,7 @@ private:
     std::optional<std::uint8_t> ChosenTableIndex() const;
     bool HandleFullLock();
     bool DriveAsksToShowRemainingTime();
-    void HandleRefusedPassword();
+    AuthenticationOutcome HandleRefusedPassword(bool firstStage);
     tovak::Secret TypedPassword() const;
     void ShowComputerClock();
     void ShowDriveClock();

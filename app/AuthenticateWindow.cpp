@@ -66,61 +66,77 @@ bool AppDelegate::IsAcceptablePassword(std::string_view text) {
 }
 
 void AppDelegate::AuthenticateSubmitAction() {
-    std::uint8_t digest[tovak::kPasswordBlockLength] = {};
-    if (!SetPasswordData(TypedPassword().Text(), digest)) {
-        return;  // the submit button is disabled for such a text
-    }
     const bool firstStage = TextInputMode == text_input::kAuthenticateFirstStage;
+    switch (Authenticate(firstStage, TypedPassword())) {
+        case AuthenticationOutcome::kAccepted:
+            // The password has served: it does not stay in the window.
+            AuthenticateWindow->SetText(kTextField, "");
+            AuthenticateWindow->Close();
+            if (firstStage) {
+                DispatchCurrentDrive();
+            } else {
+                DisplayUnlockedWindow();
+            }
+            return;
+        case AuthenticationOutcome::kDriveGone:
+            TerminateApplication();
+            return;
+        case AuthenticationOutcome::kDriveLost:
+            AuthenticateWindow->Close();
+            TerminateApplication();
+            return;
+        case AuthenticationOutcome::kWrongPassword:
+            // The text stays for a look at it; the next keystroke replaces it.
+            AuthenticateWindow->SelectAllText(kTextField);
+            return;
+        case AuthenticationOutcome::kUnusable:
+        case AuthenticationOutcome::kRefused:
+            return;
+    }
+}
+
+AuthenticationOutcome AppDelegate::Authenticate(bool firstStage, const tovak::Secret& password) {
+    std::uint8_t digest[tovak::kPasswordBlockLength] = {};
+    if (!SetPasswordData(password.Text(), digest)) {
+        return AuthenticationOutcome::kUnusable;
+    }
     auto payload = tovak::AuthenticatePayload::Make(firstStage, digest);
     tovak::SecureWipe(digest, sizeof digest);
     const auto status = XDEV07_Authenticate(Devices.CurrentUsbIntf.get(), payload.bytes.data(), 0);
     tovak::SecureWipe(payload.bytes.data(), payload.bytes.size());
     if (status == platform::kStatusNoDevice) {
         ShowFailure(Text("IDS_ERR_NOT_FOUND_TOVAK"));
-        TerminateApplication();
-        return;
+        return AuthenticationOutcome::kDriveGone;
     }
     if (status == platform::kStatusSuccess) {
-        // The password has served: it does not stay in the window.
-        AuthenticateWindow->SetText(kTextField, "");
-        AuthenticateWindow->Close();
-        if (firstStage) {
-            DispatchCurrentDrive();
-        } else {
-            DisplayUnlockedWindow();
-        }
-        return;
+        return AuthenticationOutcome::kAccepted;
     }
-    HandleRefusedPassword();
+    return HandleRefusedPassword(firstStage);
 }
 
-void AppDelegate::HandleRefusedPassword() {
+AuthenticationOutcome AppDelegate::HandleRefusedPassword(bool firstStage) {
     tovak::DeviceStatusRecord record;
     if (!ReadSenseOfRefusal(record)) {
-        return;
+        return AuthenticationOutcome::kRefused;
     }
     // A drive that lost its key with the last trial may still call the try a wrong password: it is lost all the
     // same, and no further try can help.
     if (record.SecurityState() == tovak::kStateFullLock) {
         ShowFailure(Text("IDS_ERR_TOVAK_DRIVE_LOST"));
-        AuthenticateWindow->Close();
-        TerminateApplication();
-        return;
+        return AuthenticationOutcome::kDriveLost;
     }
     if (record.AuthenticationFailed()) {
         // A wrong second password costs one of the drive's limited trials: the owner is told so. The second
         // password is the one that the final stage asks for when the drive has two.
-        const bool secondPassword =
-            TextInputMode == text_input::kAuthenticateFinalStage && record.SecondPasswordEnabled();
+        const bool secondPassword = !firstStage && record.SecondPasswordEnabled();
         ShowFailure(Text(secondPassword ? "IDS_ERR_AUTHENTICATE_2ND_FAILED" : "IDS_ERR_AUTHENTICATE_FAILED"));
         platform_.clock.SleepSeconds(1);
-        // The text stays for a look at it; the next keystroke replaces it.
-        AuthenticateWindow->SelectAllText(kTextField);
-        return;
+        return AuthenticationOutcome::kWrongPassword;
     }
     // Any other refusal is shown with its sense data, so that no failure passes silently; the owner may
     // try again.
     ShowCommandFailure(record);
+    return AuthenticationOutcome::kRefused;
 }
 
 void AppDelegate::AuthenticateCancelAction() {

@@ -14,6 +14,29 @@ void AppDelegate::DispatchCurrentDrive() {
     }
 }
 
+SecurityDispatchTarget DispatchTargetOf(std::uint8_t securityState) {
+    switch (securityState) {
+        case tovak::kStateNotLocked:
+            return SecurityDispatchTarget::kMainSettings;
+        case tovak::kStateLockedFirstStage:
+            return SecurityDispatchTarget::kAuthenticateFirstStage;
+        case tovak::kStateLockedFinalStage:
+            return SecurityDispatchTarget::kAuthenticateFinalStage;
+        case tovak::kStateUnlocked:
+            return SecurityDispatchTarget::kUnlocking;
+        case tovak::kStateFullLock:
+            return SecurityDispatchTarget::kFullLock;
+        default:
+            // States 1, 6 and 7 call for nothing.
+            return SecurityDispatchTarget::kNothing;
+    }
+}
+
+// The final stage asks for the second password on a drive that has two, else for the only one.
+std::string_view AuthenticationPromptKey(bool firstStage, const tovak::DeviceStatusRecord& status) {
+    return !firstStage && status.SecondPasswordEnabled() ? "IDS_ENTER_2ND_PASSWORD" : "IDS_ENTER_1ST_PASSWORD";
+}
+
 bool AppDelegate::ProcessBySecurityState() {
     tovak::DeviceStatusRecord status;
     const auto readStatus =
@@ -22,37 +45,44 @@ bool AppDelegate::ProcessBySecurityState() {
         ErrorMessageBox(readStatus);
         return false;
     }
-    switch (status.SecurityState()) {
-        case tovak::kStateNotLocked:
+    switch (DispatchTargetOf(status.SecurityState())) {
+        case SecurityDispatchTarget::kMainSettings:
             DisplayMainSettingsWindow(0);
             return true;
-        case tovak::kStateLockedFirstStage:
-            DisplayAuthenticateWindow(true, Text("IDS_ENTER_1ST_PASSWORD"));
+        case SecurityDispatchTarget::kAuthenticateFirstStage:
+            DisplayAuthenticateWindow(true, Text(AuthenticationPromptKey(true, status)));
             return true;
-        case tovak::kStateLockedFinalStage:
-            DisplayAuthenticateWindow(
-                false, Text(status.SecondPasswordEnabled() ? "IDS_ENTER_2ND_PASSWORD" : "IDS_ENTER_1ST_PASSWORD"));
+        case SecurityDispatchTarget::kAuthenticateFinalStage:
+            DisplayAuthenticateWindow(false, Text(AuthenticationPromptKey(false, status)));
             return true;
-        case tovak::kStateUnlocked:
+        case SecurityDispatchTarget::kUnlocking:
             DisplayUnlockingWindow();
             return true;
-        case tovak::kStateFullLock:
+        case SecurityDispatchTarget::kFullLock:
             return HandleFullLock();
-        default:
-            // States 1, 6 and 7 call for nothing.
+        case SecurityDispatchTarget::kNothing:
             return false;
     }
+    return false;
+}
+
+FullLockCause AppDelegate::ReadFullLockCause() {
+    tovak::TimeStatusRecord timeStatus;
+    if (XDEV07_TOVAK_GetTimeStatus(Devices.CurrentUsbIntf.get(), timeStatus.bytes.data(), timeStatus.kLength, 0) !=
+        platform::kStatusSuccess) {
+        return FullLockCause::kUnknown;
+    }
+    return timeStatus.ClockInvalid() ? FullLockCause::kClockInvalid : FullLockCause::kKeyLost;
 }
 
 // The drive has locked itself completely: either its clock is invalid, which setting the clock mends, or
 // its key is gone and it can only be set up again.
 bool AppDelegate::HandleFullLock() {
-    tovak::TimeStatusRecord timeStatus;
-    if (XDEV07_TOVAK_GetTimeStatus(Devices.CurrentUsbIntf.get(), timeStatus.bytes.data(), timeStatus.kLength, 0) !=
-        platform::kStatusSuccess) {
+    const auto cause = ReadFullLockCause();
+    if (cause == FullLockCause::kUnknown) {
         return false;
     }
-    if (!timeStatus.ClockInvalid()) {
+    if (cause == FullLockCause::kKeyLost) {
         ShowFailure(Text("IDS_ERR_TOVAK_DRIVE_LOST"));
         DisplayMainSettingsWindow(0);
         return true;
