@@ -408,7 +408,9 @@ private:
     bool InitialSettingUnderWay() const;
     void ShowSettingProgress();
     void AdvanceInitialSetting();
-    void EndSetupWithoutToolVolume();
+    // The drive was set up but its tool volume could not be made: says why, and that the settings are in force.
+    void ShowSetupDoneWithoutToolVolume(const std::string& reason);
+    void EndSetupWithoutToolVolume(const std::string& reason);
     void WaitForDriveToReturn();
     void WaitForToolAreaDisk();
     void RebuildToolPartition();

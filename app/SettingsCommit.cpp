@@ -108,7 +108,7 @@ void AppDelegate::MainSettingsOKAction() {
 }
 
 bool AppDelegate::TovakInitializeSettings() {
-    if (!ReleaseAllDriveVolumes("IDS_ERR_UNMOUNT") || !EncryptionKeyReady()) {
+    if (!ReleaseAllDriveVolumes("IDS_ERR_MEDIA_SCAN_NOT_SET_UP") || !EncryptionKeyReady()) {
         return false;
     }
     if (!SpinUpDrive()) {

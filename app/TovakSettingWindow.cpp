@@ -58,8 +58,12 @@ void AppDelegate::AdvanceInitialSetting() {
 
 // The settings were written before the reconnect: the owner must know they are in force, or a new setup of a
 // drive that is already set up would be tried.
-void AppDelegate::EndSetupWithoutToolVolume() {
-    ShowFailure(Text("IDS_ERR_NOT_FOUND_TOVAK") + "\n\n" + Text("IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING"));
+void AppDelegate::ShowSetupDoneWithoutToolVolume(const std::string& reason) {
+    ShowFailure(reason + "\n\n" + Text("IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING"));
+}
+
+void AppDelegate::EndSetupWithoutToolVolume(const std::string& reason) {
+    ShowSetupDoneWithoutToolVolume(reason);
     TerminateApplication();
 }
 
@@ -70,7 +74,7 @@ void AppDelegate::WaitForDriveToReturn() {
         return;
     }
     if (--WaitCount == 0) {
-        EndSetupWithoutToolVolume();
+        EndSetupWithoutToolVolume(Text("IDS_ERR_NOT_FOUND_TOVAK"));
     }
 }
 
@@ -82,7 +86,7 @@ void AppDelegate::WaitForToolAreaDisk() {
         return;
     }
     if (--WaitCount == 0) {
-        EndSetupWithoutToolVolume();
+        EndSetupWithoutToolVolume(Text("IDS_ERR_NOT_FOUND_TOVAK"));
     }
 }
 
@@ -114,8 +118,15 @@ bool AppDelegate::FormatDrive(const std::string& bsdName) {
 
 bool AppDelegate::CopyToolFile(const std::string& bsdName) {
     const disk::CopyResult result = disk::CopyToolFile(bsdName, platform_.mounts, platform_.files);
-    if (result.outcome == disk::CopyOutcome::kFailed) {
-        ShowFailure(FormatText(Text("IDS_ERR_FILE_COPY"), {result.source, result.destination}));
+    switch (result.outcome) {
+        case disk::CopyOutcome::kCopied:
+            return true;
+        case disk::CopyOutcome::kNotMounted:
+            ShowSetupDoneWithoutToolVolume(Text("IDS_ERR_TOOL_VOLUME_NOT_MOUNTED"));
+            return false;
+        case disk::CopyOutcome::kFailed:
+            ShowSetupDoneWithoutToolVolume(FormatText(Text("IDS_ERR_FILE_COPY"), {result.source, result.destination}));
+            return false;
     }
-    return result.outcome == disk::CopyOutcome::kCopied;
+    return false;
 }

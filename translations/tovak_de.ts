@@ -511,8 +511,16 @@ Die neuen Einstellungen des Laufwerks gelten; nur das Werkzeug-Volume mit dem Pr
         <translation>Neues zweites Passwort wie&amp;derholen:</translation>
     </message>
     <message id="IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING">
-        <source>The drive's new settings were written before it was asked to reconnect, and they are in force: unlock it with its new passwords when it is back. Only its tool volume, which holds a copy of this program, could not be made.</source>
-        <translation>Die neuen Einstellungen des Laufwerks wurden geschrieben, bevor es zum erneuten Verbinden aufgefordert wurde, und sie gelten: Entsperren Sie es mit seinen neuen Passwörtern, sobald es wieder da ist. Nur sein Werkzeug-Volume mit einer Kopie dieses Programms konnte nicht angelegt werden.</translation>
+        <source>The drive's new settings were written before it was asked to reconnect, and they are in force: unlock it with its new passwords. Only its tool volume, which holds a copy of this program, could not be made.</source>
+        <translation>Die neuen Einstellungen des Laufwerks wurden geschrieben, bevor es zum erneuten Verbinden aufgefordert wurde, und sie gelten: Entsperren Sie es mit seinen neuen Passwörtern. Nur sein Werkzeug-Volume mit einer Kopie dieses Programms konnte nicht angelegt werden.</translation>
+    </message>
+    <message id="IDS_ERR_MEDIA_SCAN_NOT_SET_UP">
+        <source>The drive's disks could not be found among the devices of this computer, so its volumes could not be checked and released. Nothing has been sent to the drive; it has not been set up.</source>
+        <translation>Die Datenträger des Laufwerks wurden unter den Geräten dieses Computers nicht gefunden, daher konnten seine Volumes nicht geprüft und freigegeben werden. An das Laufwerk wurde nichts gesendet; es wurde nicht eingerichtet.</translation>
+    </message>
+    <message id="IDS_ERR_TOOL_VOLUME_NOT_MOUNTED">
+        <source>The drive's tool volume was made, but this computer did not mount it, so the utility could not be copied onto it.</source>
+        <translation>Das Werkzeug-Volume des Laufwerks wurde angelegt, aber dieser Computer hat es nicht eingehängt, daher konnte das Programm nicht darauf kopiert werden.</translation>
     </message>
 </context>
 </TS>

@@ -511,8 +511,16 @@ The drive's new settings are in force; only the tool volume with the utility is 
         <translation>New second password a&amp;gain:</translation>
     </message>
     <message id="IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING">
-        <source>The drive's new settings were written before it was asked to reconnect, and they are in force: unlock it with its new passwords when it is back. Only its tool volume, which holds a copy of this program, could not be made.</source>
-        <translation>The drive's new settings were written before it was asked to reconnect, and they are in force: unlock it with its new passwords when it is back. Only its tool volume, which holds a copy of this program, could not be made.</translation>
+        <source>The drive's new settings were written before it was asked to reconnect, and they are in force: unlock it with its new passwords. Only its tool volume, which holds a copy of this program, could not be made.</source>
+        <translation>The drive's new settings were written before it was asked to reconnect, and they are in force: unlock it with its new passwords. Only its tool volume, which holds a copy of this program, could not be made.</translation>
+    </message>
+    <message id="IDS_ERR_MEDIA_SCAN_NOT_SET_UP">
+        <source>The drive's disks could not be found among the devices of this computer, so its volumes could not be checked and released. Nothing has been sent to the drive; it has not been set up.</source>
+        <translation>The drive's disks could not be found among the devices of this computer, so its volumes could not be checked and released. Nothing has been sent to the drive; it has not been set up.</translation>
+    </message>
+    <message id="IDS_ERR_TOOL_VOLUME_NOT_MOUNTED">
+        <source>The drive's tool volume was made, but this computer did not mount it, so the utility could not be copied onto it.</source>
+        <translation>The drive's tool volume was made, but this computer did not mount it, so the utility could not be copied onto it.</translation>
     </message>
 </context>
 </TS>

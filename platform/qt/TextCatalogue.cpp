@@ -298,9 +298,16 @@ const char* const kTextIds[] = {
     //% "New second password a&gain:"
     QT_TRID_NOOP("IDS_LABEL_CHANGE_AGAIN_2ND_PASSWORD"),
     //% "The drive's new settings were written before it was asked to reconnect, and they are in "
-    //% "force: unlock it with its new passwords when it is back. Only its tool volume, which "
-    //% "holds a copy of this program, could not be made."
+    //% "force: unlock it with its new passwords. Only its tool volume, which holds a copy of this "
+    //% "program, could not be made."
     QT_TRID_NOOP("IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING"),
+    //% "The drive's disks could not be found among the devices of this computer, so its volumes "
+    //% "could not be checked and released. Nothing has been sent to the drive; it has not been "
+    //% "set up."
+    QT_TRID_NOOP("IDS_ERR_MEDIA_SCAN_NOT_SET_UP"),
+    //% "The drive's tool volume was made, but this computer did not mount it, so the utility "
+    //% "could not be copied onto it."
+    QT_TRID_NOOP("IDS_ERR_TOOL_VOLUME_NOT_MOUNTED"),
 };
 // clang-format on
 

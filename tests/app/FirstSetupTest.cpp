@@ -624,7 +624,8 @@ TEST(FirstSetupTest, AFormatThatFailsOrNeverAnswersEndsWithTheFormatAlert) {
     }
 }
 
-TEST(FirstSetupTest, AToolVolumeThatIsNotMountedEndsWithoutAMessage) {
+// The drive is set up by now: the owner must hear that only its tool volume is missing.
+TEST(FirstSetupTest, AToolVolumeThatIsNotMountedSaysTheSettingsAreInForce) {
     SetupRun run;
     run.Start();
     run.ChooseUsualSetup();
@@ -633,7 +634,9 @@ TEST(FirstSetupTest, AToolVolumeThatIsNotMountedEndsWithoutAMessage) {
 
     run.RunToTheEnd();
 
-    EXPECT_THAT(run.world.AlertMessages(), IsEmpty());
+    EXPECT_THAT(run.world.AlertMessages(),
+                ElementsAre(run.world.Text("IDS_ERR_TOOL_VOLUME_NOT_MOUNTED") + "\n\n" +
+                            run.world.Text("IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING")));
     EXPECT_TRUE(run.world.Loop().QuitCalled());
     EXPECT_FALSE(run.Progress()->IsEnabled("TovakSettingOKButton"));
 }
@@ -653,8 +656,25 @@ TEST(FirstSetupTest, ACopyThatFailsNamesTheBundleAndTheDestination) {
 
     const std::string destination = (run.ToolVolume() / "TovakAppMac.app").string();
     EXPECT_THAT(run.world.AlertMessages(),
-                ElementsAre(FormatText(run.world.Text("IDS_ERR_FILE_COPY"), {run.Bundle(), destination})));
+                ElementsAre(FormatText(run.world.Text("IDS_ERR_FILE_COPY"), {run.Bundle(), destination}) + "\n\n" +
+                            run.world.Text("IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING")));
     EXPECT_TRUE(run.world.Loop().QuitCalled());
+}
+
+// Without the list of the drive's disks nothing tells whether one of its volumes is in use: the notice names
+// the scan, as the log-off's and the clear-all's do, and nothing reaches the drive.
+TEST(FirstSetupTest, ADriveWhoseDisksAreNotFoundIsNotSetUp) {
+    SetupRun run;
+    auto& drive = run.Start();
+    run.ChooseUsualSetup();
+    fs::remove_all(run.world.Host().SysfsRoot() / "pci0000:00");
+
+    run.PressOK();
+
+    EXPECT_THAT(run.world.AlertMessages(), ElementsAre(run.world.Text("IDS_ERR_MEDIA_SCAN_NOT_SET_UP")));
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kStatusRead)) << "only the read that tells a drive gone";
+    EXPECT_TRUE(run.Main().IsEnabled("MainSettingsOKButton"));
+    EXPECT_EQ(run.world.App().InitialSettingState, 0);
 }
 
 // Another drive of the same model is on the bus too, with a tool volume of its own.
@@ -813,8 +833,10 @@ TEST(FirstSetupTest, AmongOtherDisksTheFormatReachesOnlyThisDrivesToolDisk) {
 
     EXPECT_EQ(world.App().ReservedAreaDiskNumber, 3);
     EXPECT_THAT(world.Disks().Calls(), ElementsAre("erase sdg TOVAK TOOL"));
-    // Nothing mounted it: the copy finds no volume and the run ends without a further message.
-    EXPECT_THAT(world.AlertMessages(), IsEmpty());
+    // Nothing mounted it: the copy finds no volume, which the run's end says.
+    EXPECT_THAT(world.AlertMessages(),
+                ElementsAre(world.Text("IDS_ERR_TOOL_VOLUME_NOT_MOUNTED") + "\n\n" +
+                            world.Text("IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING")));
     EXPECT_TRUE(world.Loop().QuitCalled());
 }
 
