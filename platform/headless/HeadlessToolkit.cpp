@@ -1,69 +1,110 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/headless/HeadlessToolkit.h"
 
+#include <QFile>
+#include <QXmlStreamReader>
 #include <algorithm>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <stdexcept>
-
-#include "platform/headless/XmlText.h"
 
 namespace platform {
 namespace {
 
 using Controls = std::map<std::string, HeadlessWindow::Control, std::less<>>;
 
-std::string ReadWholeFile(const std::string& path) {
-    std::ifstream file(path);
-    if (!file) {
+constexpr const char* kButtonGroup = "QButtonGroup";
+
+std::string Utf8(QStringView text) {
+    return text.toString().toStdString();
+}
+
+// The classes whose static text the Qt toolkit looks up in the string table when it loads a window.
+bool HasLookedUpText(std::string_view widgetClass) {
+    static constexpr std::string_view classes[] = {
+        "QLabel", "QPushButton", "QCheckBox", "QRadioButton", "QToolButton", "QCommandLinkButton", "QGroupBox"};
+    return std::find(std::begin(classes), std::end(classes), widgetClass) != std::end(classes);
+}
+
+// Reads the value element of a <property> or <attribute> and skips whatever follows it.
+QString ReadValue(QXmlStreamReader& xml) {
+    QString value;
+    if (xml.readNextStartElement()) {
+        value = xml.readElementText(QXmlStreamReader::SkipChildElements);
+        while (xml.readNextStartElement()) {
+            xml.skipCurrentElement();
+        }
+    }
+    return value;
+}
+
+// One property that the widget declares for itself (not one of its items', rows' or children's).
+void ReadProperty(QXmlStreamReader& xml, HeadlessWindow::Control& control, const StringTable& texts) {
+    const auto name = xml.attributes().value(QStringLiteral("name")).toString();
+    const QString value = ReadValue(xml);
+    const bool isTrue = value == QStringLiteral("true");
+    const bool isTitle = name == QStringLiteral("title") && control.widgetClass == "QGroupBox";
+    if (name == QStringLiteral("text") || isTitle) {
+        control.text = HasLookedUpText(control.widgetClass) ? texts.Text(Utf8(value)) : Utf8(value);
+    } else if (name == QStringLiteral("enabled")) {
+        control.enabled = isTrue;
+    } else if (name == QStringLiteral("checked")) {
+        control.checked = isTrue;
+    } else if (name == QStringLiteral("tag")) {
+        control.tag = value.toInt();
+    } else if (name == QStringLiteral("default")) {
+        control.isDefault = isTrue;
+    }
+}
+
+void ReadNested(QXmlStreamReader& xml, Controls& controls, const StringTable& texts);
+
+// A <widget> element: its own properties and attributes, then the widgets inside it (through its layouts).
+void ReadWidget(QXmlStreamReader& xml, Controls& controls, const StringTable& texts) {
+    HeadlessWindow::Control control;
+    control.widgetClass = Utf8(xml.attributes().value(QStringLiteral("class")));
+    const std::string name = Utf8(xml.attributes().value(QStringLiteral("name")));
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QStringLiteral("property")) {
+            ReadProperty(xml, control, texts);
+        } else if (xml.name() == QStringLiteral("attribute") &&
+                   xml.attributes().value(QStringLiteral("name")) == QStringLiteral("buttonGroup")) {
+            control.group = Utf8(ReadValue(xml));
+        } else {
+            ReadNested(xml, controls, texts);
+        }
+    }
+    controls.emplace(name, std::move(control));
+}
+
+// Any other element: the widgets and button groups somewhere inside it.
+void ReadNested(QXmlStreamReader& xml, Controls& controls, const StringTable& texts) {
+    if (xml.name() == QStringLiteral("widget")) {
+        ReadWidget(xml, controls, texts);
+        return;
+    }
+    if (xml.name() == QStringLiteral("buttongroup")) {
+        HeadlessWindow::Control group;
+        group.widgetClass = kButtonGroup;
+        controls.emplace(Utf8(xml.attributes().value(QStringLiteral("name"))), std::move(group));
+        xml.skipCurrentElement();
+        return;
+    }
+    while (xml.readNextStartElement()) {
+        ReadNested(xml, controls, texts);
+    }
+}
+
+Controls ReadInterfaceDescription(const std::string& path, const StringTable& texts) {
+    QFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::ReadOnly)) {
         throw std::runtime_error("no interface description " + path);
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-// What a widget declares about itself before its first child or its end.
-void ReadOwnProperties(std::string_view segment, HeadlessWindow::Control& control) {
-    static const std::regex text(R"re(<property name="text">\s*<string[^>]*>([^<]*)</string>)re");
-    static const std::regex disabled(R"re(<property name="enabled">\s*<bool>false</bool>)re");
-    static const std::regex checked(R"re(<property name="checked">\s*<bool>true</bool>)re");
-    static const std::regex tag(R"re(<property name="tag"[^>]*>\s*<number>(-?\d+)</number>)re");
-    static const std::regex group(R"re(<attribute name="buttonGroup">\s*<string[^>]*>(\w+)</string>)re");
-    static const std::regex isDefault(R"re(<property name="default">\s*<bool>true</bool>)re");
-    const std::string own(segment);
-    std::smatch match;
-    if (std::regex_search(own, match, text)) {
-        control.text = UnescapeXml(match[1]);
-    }
-    control.enabled = !std::regex_search(own, disabled);
-    control.checked = std::regex_search(own, checked);
-    if (std::regex_search(own, match, tag)) {
-        control.tag = std::stoi(match[1]);
-    }
-    if (std::regex_search(own, match, group)) {
-        control.group = match[1];
-    }
-    control.isDefault = std::regex_search(own, isDefault);
-}
-
-Controls ParseInterfaceDescription(const std::string& xml) {
+    QXmlStreamReader xml(&file);
     Controls controls;
-    static const std::regex widget(R"re(<widget class="(\w+)" name="(\w+)")re");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), widget); it != std::sregex_iterator(); ++it) {
-        const auto ownStart = static_cast<std::size_t>(it->position() + it->length());
-        const auto ownEnd = std::min(xml.find("<widget ", ownStart), xml.find("</widget>", ownStart));
-        HeadlessWindow::Control control;
-        control.widgetClass = (*it)[1];
-        ReadOwnProperties(std::string_view(xml).substr(ownStart, ownEnd - ownStart), control);
-        controls.emplace((*it)[2], std::move(control));
+    if (xml.readNextStartElement()) {
+        ReadNested(xml, controls, texts);
     }
-    static const std::regex buttonGroup(R"re(<buttongroup name="(\w+)")re");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), buttonGroup); it != std::sregex_iterator(); ++it) {
-        HeadlessWindow::Control control;
-        control.widgetClass = "QButtonGroup";
-        controls.emplace((*it)[1], std::move(control));
+    if (xml.hasError()) {
+        throw std::runtime_error(path + ": " + xml.errorString().toStdString());
     }
     return controls;
 }
@@ -101,11 +142,27 @@ void HeadlessWindow::SelectAllText(std::string_view field) {
     Find(field).allSelected = true;
 }
 
+// As in Qt, a radio group is enabled when all its cells are, and enabling it enables them.
 void HeadlessWindow::SetEnabled(std::string_view control, bool enabled) {
-    Find(control).enabled = enabled;
+    auto& target = Find(control);
+    if (target.widgetClass != kButtonGroup) {
+        target.enabled = enabled;
+        return;
+    }
+    for (auto& [name, cell] : controls_) {
+        if (cell.group == control) {
+            cell.enabled = enabled;
+        }
+    }
 }
 bool HeadlessWindow::IsEnabled(std::string_view control) const {
-    return ControlNamed(control).enabled;
+    const auto& target = ControlNamed(control);
+    if (target.widgetClass != kButtonGroup) {
+        return target.enabled;
+    }
+    return std::all_of(controls_.begin(), controls_.end(), [control](const auto& entry) {
+        return entry.second.group != control || entry.second.enabled;
+    });
 }
 void HeadlessWindow::SetChecked(std::string_view control, bool checked) {
     Find(control).checked = checked;
@@ -181,6 +238,14 @@ void HeadlessWindow::SetDefaultButton(std::string_view button) {
     }
 }
 
+std::vector<std::string> HeadlessWindow::ControlNames() const {
+    std::vector<std::string> names;
+    for (const auto& entry : controls_) {
+        names.push_back(entry.first);
+    }
+    return names;
+}
+
 std::string HeadlessWindow::DefaultButton() const {
     for (const auto& [name, control] : controls_) {
         if (control.isDefault) {
@@ -251,9 +316,14 @@ void HeadlessWindow::PickComboItem(std::string_view combo, int index) {
     }
 }
 
+// The owner clicks the cell with the tag, which must be enabled and shown.
 void HeadlessWindow::PickRadioTag(std::string_view group, int tag) {
     auto& control = Find(group);
-    if (!control.enabled) {
+    const bool clickable = std::any_of(controls_.begin(), controls_.end(), [group, tag](const auto& entry) {
+        const auto& cell = entry.second;
+        return cell.group == group && cell.tag == tag && cell.enabled && !cell.hidden;
+    });
+    if (!clickable) {
         return;
     }
     SelectRadioTag(group, tag);
@@ -277,12 +347,12 @@ void HeadlessWindow::CloseByOwner() {
     visible_ = false;
 }
 
-HeadlessToolkit::HeadlessToolkit(HeadlessEventLoop& loop, std::string uiDirectory)
-    : loop_(loop), uiDirectory_(std::move(uiDirectory)) {}
+HeadlessToolkit::HeadlessToolkit(HeadlessEventLoop& loop, std::string uiDirectory, const StringTable& texts)
+    : loop_(loop), uiDirectory_(std::move(uiDirectory)), texts_(texts) {}
 
 std::unique_ptr<Window> HeadlessToolkit::LoadWindow(std::string_view name) {
     const std::string windowName(name);
-    auto controls = ParseInterfaceDescription(ReadWholeFile(uiDirectory_ + "/" + windowName + ".ui"));
+    auto controls = ReadInterfaceDescription(uiDirectory_ + "/" + windowName + ".ui", texts_);
     auto window = std::make_unique<HeadlessWindow>(*this, windowName, std::move(controls));
     windows_.push_back(window.get());
     loadedNames_.push_back(windowName);

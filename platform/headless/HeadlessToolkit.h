@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/StringTable.h"
 #include "platform/Toolkit.h"
 #include "platform/headless/HeadlessEventLoop.h"
 
@@ -85,6 +86,8 @@ public:
     const std::string& Name() const { return name_; }
     bool WasCentered() const { return centered_; }
     bool HasControl(std::string_view name) const { return controls_.find(name) != controls_.end(); }
+    // Every named control of the window, the window itself and its button groups among them, in name order.
+    std::vector<std::string> ControlNames() const;
     // The name of the button that Return presses, or empty.
     std::string DefaultButton() const;
     const std::vector<std::string>& ComboItems(std::string_view combo) const;
@@ -111,12 +114,13 @@ struct ShownAlert {
 };
 
 // The toolkit of tests. Windows come from the real interface descriptions (ui/<name>.ui), so a control
-// that the program names and the description lacks fails the test. Alerts take their answers from a queue;
+// that the program names and the description lacks fails the test. As in the Qt toolkit, the static texts of
+// labels, buttons and group boxes are looked up in the string table. Alerts take their answers from a queue;
 // an alert with no queued answer gets the default button and is counted as unanswered. Modal runs call the
 // hook that the test registered for that window, which acts inside the run and stops it.
 class HeadlessToolkit : public Toolkit {
 public:
-    HeadlessToolkit(HeadlessEventLoop& loop, std::string uiDirectory);
+    HeadlessToolkit(HeadlessEventLoop& loop, std::string uiDirectory, const StringTable& texts);
 
     std::unique_ptr<Window> LoadWindow(std::string_view name) override;
     int Alert(const AlertSpec& alert) override;
@@ -142,6 +146,7 @@ private:
 
     HeadlessEventLoop& loop_;
     std::string uiDirectory_;
+    const StringTable& texts_;
     std::deque<int> answers_;
     std::vector<ShownAlert> alerts_;
     int unanswered_ = 0;

@@ -1,45 +1,99 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "platform/headless/TsStringTable.h"
 
+#include <QFile>
+#include <QXmlStreamReader>
 #include <algorithm>
-#include <fstream>
-#include <regex>
-#include <sstream>
 #include <stdexcept>
-
-#include "platform/headless/XmlText.h"
 
 namespace platform {
 namespace {
 
-std::vector<std::string> NumerusForms(const std::string& translation) {
-    static const std::regex form(R"re(<numerusform>([\s\S]*?)</numerusform>)re");
+// A message as the file writes it.
+struct Message {
+    std::string id;
+    bool numerus = false;
+    std::string source;
+    QString translationType;
     std::vector<std::string> forms;
-    for (auto it = std::sregex_iterator(translation.begin(), translation.end(), form); it != std::sregex_iterator();
-         ++it) {
-        forms.push_back(UnescapeXml((*it)[1]));
+};
+
+// The text of a <source>, <translation> or <numerusform>: its characters, with each <byte value="..."/>
+// (a character that XML cannot carry, in decimal or as x and hex digits) put in its place.
+std::string ReadContents(QXmlStreamReader& xml) {
+    QString text;
+    while (!xml.atEnd()) {
+        xml.readNext();
+        if (xml.isEndElement()) {
+            break;
+        }
+        if (xml.isCharacters()) {
+            text += xml.text();
+        } else if (xml.isStartElement() && xml.name() == QStringLiteral("byte")) {
+            const auto value = xml.attributes().value(QStringLiteral("value"));
+            bool valid = false;
+            const uint code = value.startsWith(u'x') ? value.mid(1).toUInt(&valid, 16) : value.toUInt(&valid, 10);
+            if (valid) {
+                text += QChar(static_cast<char16_t>(code));
+            }
+            xml.skipCurrentElement();
+        } else if (xml.isStartElement()) {
+            xml.skipCurrentElement();
+        }
     }
-    return forms;
+    return text.toStdString();
 }
 
-// The forms of a message: its translation's, else (none, or only empty ones) its source text.
-std::vector<std::string> MessageForms(const std::string& body) {
-    static const std::regex source(R"re(<source>([\s\S]*?)</source>)re");
-    static const std::regex translation(R"re(<translation(?: type="[^"]*")?>([\s\S]+?)</translation>)re");
-    std::smatch text;
-    if (std::regex_search(body, text, translation)) {
-        auto forms = NumerusForms(text[1]);
-        if (forms.empty()) {
-            forms.push_back(UnescapeXml(text[1]));
-        }
-        if (std::any_of(forms.begin(), forms.end(), [](const std::string& form) { return !form.empty(); })) {
-            return forms;
+void ReadTranslation(QXmlStreamReader& xml, Message& message) {
+    message.translationType = xml.attributes().value(QStringLiteral("type")).toString();
+    if (!message.numerus) {
+        message.forms.push_back(ReadContents(xml));
+        return;
+    }
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QStringLiteral("numerusform")) {
+            message.forms.push_back(ReadContents(xml));
+        } else {
+            xml.skipCurrentElement();
         }
     }
-    if (std::regex_search(body, text, source)) {
-        return {UnescapeXml(text[1])};
+}
+
+Message ReadMessage(QXmlStreamReader& xml) {
+    Message message;
+    message.id = xml.attributes().value(QStringLiteral("id")).toString().toStdString();
+    message.numerus = xml.attributes().value(QStringLiteral("numerus")) == QStringLiteral("yes");
+    while (xml.readNextStartElement()) {
+        if (xml.name() == QStringLiteral("source")) {
+            message.source = ReadContents(xml);
+        } else if (xml.name() == QStringLiteral("translation")) {
+            ReadTranslation(xml, message);
+        } else {
+            xml.skipCurrentElement();
+        }
     }
-    return {};
+    return message;
+}
+
+// The forms that the compiled translation answers with, as Qt's lrelease -idbased makes them: none for a
+// message without an id or with a vanished or obsolete translation; an unfinished translation's missing or
+// empty forms filled with the source text; a finished one that lacks a form (English and German have two for
+// a count) answering nothing.
+std::vector<std::string> ReleasedForms(Message message) {
+    if (message.id.empty() || message.translationType == QStringLiteral("vanished") ||
+        message.translationType == QStringLiteral("obsolete")) {
+        return {};
+    }
+    message.forms.resize(std::max<std::size_t>(message.forms.size(), message.numerus ? 2 : 1));
+    const bool unfinished = message.translationType == QStringLiteral("unfinished");
+    for (auto& form : message.forms) {
+        if (form.empty() && unfinished) {
+            form = message.source;
+        }
+    }
+    const bool complete =
+        std::none_of(message.forms.begin(), message.forms.end(), [](const std::string& form) { return form.empty(); });
+    return complete ? std::move(message.forms) : std::vector<std::string>();
 }
 
 // The plural rule of English and German, the languages of this program: one form for 1, another for the
@@ -60,19 +114,23 @@ std::string ReplaceCount(std::string text, int count) {
 }  // namespace
 
 TsStringTable::TsStringTable(const std::string& tsPath) {
-    std::ifstream file(tsPath);
-    if (!file) {
+    QFile file(QString::fromStdString(tsPath));
+    if (!file.open(QIODevice::ReadOnly)) {
         throw std::runtime_error("no translation file " + tsPath);
     }
-    std::ostringstream content;
-    content << file.rdbuf();
-    const std::string xml = content.str();
-    static const std::regex message(R"re(<message id="([^"]+)"[^>]*>([\s\S]*?)</message>)re");
-    for (auto it = std::sregex_iterator(xml.begin(), xml.end(), message); it != std::sregex_iterator(); ++it) {
-        auto forms = MessageForms((*it)[2]);
-        if (!forms.empty()) {
-            texts_[(*it)[1]] = std::move(forms);
+    QXmlStreamReader xml(&file);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == QStringLiteral("message")) {
+            Message message = ReadMessage(xml);
+            std::string id = message.id;
+            auto forms = ReleasedForms(std::move(message));
+            if (!forms.empty()) {
+                texts_[std::move(id)] = std::move(forms);
+            }
         }
+    }
+    if (xml.hasError()) {
+        throw std::runtime_error(tsPath + ": " + xml.errorString().toStdString());
     }
 }
 

@@ -9,9 +9,10 @@
 
 namespace platform {
 
-// The texts of one translation source file (.ts, id-based), read into memory: the translation where there
-// is one, else the source text. A numerus message keeps its plural forms. Tests see the same texts as the
-// owner.
+// The texts of one translation source file (.ts, id-based), read into memory as Qt's lrelease -idbased
+// compiles them: the finished translations, the unfinished ones with the source text for a missing form, and
+// nothing for a vanished or obsolete one. A numerus message keeps its plural forms. Tests see the same texts
+// as the owner.
 class TsStringTable : public StringTable {
 public:
     explicit TsStringTable(const std::string& tsPath);

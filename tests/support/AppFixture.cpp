@@ -49,8 +49,8 @@ void RecordingAppDelegate::DisplayUnlockingWindow() {
 }
 
 AppWorld::AppWorld(DiskService disks)
-    : toolkit_(loop_, build::kUiDirectory),
-      strings_(std::string(build::kSourceDirectory) + "/translations/tovak_en.ts"),
+    : strings_(std::string(build::kSourceDirectory) + "/translations/tovak_en.ts"),
+      toolkit_(loop_, build::kUiDirectory, strings_),
       defaultFiles_(LocalLocations(folder_)),
       registry_(PrepareFolder(folder_, "sys/devices")),
       mounts_(folder_ / "mounts"),

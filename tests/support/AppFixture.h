@@ -93,8 +93,8 @@ private:
     TempDir folder_;
     platform::VirtualClock clock_{kStart};
     platform::HeadlessEventLoop loop_{clock_};
-    platform::HeadlessToolkit toolkit_;
     platform::TsStringTable strings_;
+    platform::HeadlessToolkit toolkit_;
     sim::SimBus bus_{loop_, clock_};
     platform::PosixHostFiles defaultFiles_;
     platform::HostFiles* files_ = &defaultFiles_;
