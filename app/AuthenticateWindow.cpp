@@ -1,37 +1,27 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/AccessOutlets.h"
 #include "app/AppDelegate.h"
 #include "app/SettingsOutlets.h"
 #include "device/TOVAKctrl.h"
 #include "digest/PasswordBlock.h"
 #include "digest/Secret.h"
 
-namespace {
-constexpr std::string_view kWindow = "AuthenticateWindow";
-constexpr std::string_view kMessage = "AuthenticateMessage";
-constexpr std::string_view kTextField = "AuthenticateTextField";
-constexpr std::string_view kSubmit = "AuthenticateSubmit";
-constexpr std::string_view kCancel = "AuthenticateCancel";
-constexpr std::string_view kDeviceTime = "AuthenticateDeviceTimeText";
-constexpr std::string_view kRemainingTitle = "AuthenticateRemainingTimeTitleText";
-constexpr std::string_view kRemainingTime = "AuthenticateRemainingTimeText";
-}  // namespace
-
 void AppDelegate::DisplayAuthenticateWindow(bool firstStage, const std::string& prompt) {
-    LoadWindowOnce(
-        AuthenticateWindow,
-        kWindow,
-        {{kSubmit, &AppDelegate::AuthenticateSubmitAction}, {kCancel, &AppDelegate::AuthenticateCancelAction}});
+    LoadWindowOnce(AuthenticateWindow,
+                   outlets::AuthenticateWindow,
+                   {{outlets::AuthenticateSubmit, &AppDelegate::AuthenticateSubmitAction},
+                    {outlets::AuthenticateCancel, &AppDelegate::AuthenticateCancelAction}});
     auto& window = *AuthenticateWindow;
     TextInputMode = firstStage ? text_input::kAuthenticateFirstStage : text_input::kAuthenticateFinalStage;
-    window.SetEnabled(kSubmit, false);
-    window.SetText(kMessage, prompt);
-    window.SetText(kTextField, "");
-    window.SetText(kDeviceTime, "");
-    window.SetText(kRemainingTime, "");
+    window.SetEnabled(outlets::AuthenticateSubmit, false);
+    window.SetText(outlets::AuthenticateMessage, prompt);
+    window.SetText(outlets::AuthenticateTextField, "");
+    window.SetText(outlets::AuthenticateDeviceTimeText, "");
+    window.SetText(outlets::AuthenticateRemainingTimeText, "");
     DisplayRemainingTimeAuthenticateWindow = DriveAsksToShowRemainingTime();
     // The window is reused for the final stage after a first stage that hid the row.
-    window.SetHidden(kRemainingTitle, !DisplayRemainingTimeAuthenticateWindow);
-    window.SetHidden(kRemainingTime, !DisplayRemainingTimeAuthenticateWindow);
+    window.SetHidden(outlets::AuthenticateRemainingTimeTitleText, !DisplayRemainingTimeAuthenticateWindow);
+    window.SetHidden(outlets::AuthenticateRemainingTimeText, !DisplayRemainingTimeAuthenticateWindow);
     ShowWindow(window);
 }
 
@@ -51,12 +41,12 @@ bool AppDelegate::DriveAsksToShowRemainingTime() {
 }
 
 void AppDelegate::AuthenticateTextDidChange() {
-    AuthenticateWindow->SetEnabled(kSubmit, IsAcceptablePassword(TypedPassword().Text()));
+    AuthenticateWindow->SetEnabled(outlets::AuthenticateSubmit, IsAcceptablePassword(TypedPassword().Text()));
 }
 
 // The field's text, taken into a secret so that the copy the window hands out is wiped when dropped.
 tovak::Secret AppDelegate::TypedPassword() const {
-    std::string typed = AuthenticateWindow->Text(kTextField);
+    std::string typed = AuthenticateWindow->Text(outlets::AuthenticateTextField);
     return tovak::Secret::TakeText(typed);
 }
 
@@ -70,7 +60,7 @@ void AppDelegate::AuthenticateSubmitAction() {
     switch (Authenticate(firstStage, TypedPassword())) {
         case AuthenticationOutcome::kAccepted:
             // The password has served: it does not stay in the window.
-            AuthenticateWindow->SetText(kTextField, "");
+            AuthenticateWindow->SetText(outlets::AuthenticateTextField, "");
             AuthenticateWindow->Close();
             if (firstStage) {
                 DispatchCurrentDrive();
@@ -87,7 +77,7 @@ void AppDelegate::AuthenticateSubmitAction() {
             return;
         case AuthenticationOutcome::kWrongPassword:
             // The text stays for a look at it; the next keystroke replaces it.
-            AuthenticateWindow->SelectAllText(kTextField);
+            AuthenticateWindow->SelectAllText(outlets::AuthenticateTextField);
             return;
         case AuthenticationOutcome::kUnusable:
         case AuthenticationOutcome::kRefused:

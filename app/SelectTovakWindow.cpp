@@ -1,53 +1,46 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include <algorithm>
 
+#include "app/AccessOutlets.h"
 #include "app/AppDelegate.h"
 #include "app/TextFormat.h"
-
-namespace {
-constexpr std::string_view kWindow = "SelectTovakWindow";
-constexpr std::string_view kComboBox = "SelectTovakComboBox";
-constexpr std::string_view kUpdate = "SelectTovakUpdate";
-constexpr std::string_view kOk = "SelectTovakOK";
-constexpr std::string_view kCancel = "SelectTovakCancel";
-constexpr std::string_view kPermissionNote = "SelectTovakPermissionNote";
-}  // namespace
 
 // Lists the drives on the bus by their table index; a drive that has gone is not offered. The owner's
 // choice survives a refill while the drive is still listed.
 void AppDelegate::DisplaySelectTovakWindow() {
     LoadWindowOnce(SelectTovakWindow,
-                   kWindow,
-                   {{kUpdate, &AppDelegate::SelectTovakUpdateAction},
-                    {kOk, &AppDelegate::SelectTovakOKAction},
-                    {kCancel, &AppDelegate::SelectTovakCancelAction}});
+                   outlets::SelectTovakWindow,
+                   {{outlets::SelectTovakUpdate, &AppDelegate::SelectTovakUpdateAction},
+                    {outlets::SelectTovakOK, &AppDelegate::SelectTovakOKAction},
+                    {outlets::SelectTovakCancel, &AppDelegate::SelectTovakCancelAction}});
     auto& window = *SelectTovakWindow;
     const auto chosen = ChosenTableIndex();
-    window.ComboRemoveAll(kComboBox);
+    window.ComboRemoveAll(outlets::SelectTovakComboBox);
     selectTovakEntries_.clear();
     for (std::uint8_t index = 0; index < Devices.DevCnt; ++index) {
         if (!Devices.Gone[index]) {
             selectTovakEntries_.push_back(index);
-            window.ComboAddItem(kComboBox, FormatText(Text("IDS_DEVICE_ITEM"), {std::to_string(index)}));
+            window.ComboAddItem(outlets::SelectTovakComboBox,
+                                FormatText(Text("IDS_DEVICE_ITEM"), {std::to_string(index)}));
         }
     }
     const bool found = !selectTovakEntries_.empty();
     if (!found) {
-        window.ComboAddItem(kComboBox, Text("IDS_ERR_NOT_FOUND_TOVAK"));
+        window.ComboAddItem(outlets::SelectTovakComboBox, Text("IDS_ERR_NOT_FOUND_TOVAK"));
     }
-    window.SetEnabled(kComboBox, found);
-    window.SetEnabled(kOk, found);
+    window.SetEnabled(outlets::SelectTovakComboBox, found);
+    window.SetEnabled(outlets::SelectTovakOK, found);
     // The not-found face may come back when the last drive leaves: Update is then live again, and Return
     // presses it, so that the window works by keyboard alone.
-    window.SetEnabled(kUpdate, !found);
-    window.SetDefaultButton(found ? kOk : kUpdate);
+    window.SetEnabled(outlets::SelectTovakUpdate, !found);
+    window.SetDefaultButton(found ? outlets::SelectTovakOK : outlets::SelectTovakUpdate);
     // A drive that was seen but may not be opened is otherwise indistinguishable from no drive at all.
     const bool permissionDenied = !found && Devices.PermissionDeniedCount > 0;
-    window.SetText(kPermissionNote, permissionDenied ? Text("IDS_ERR_USB_PERMISSION") : "");
-    window.SetHidden(kPermissionNote, !permissionDenied);
+    window.SetText(outlets::SelectTovakPermissionNote, permissionDenied ? Text("IDS_ERR_USB_PERMISSION") : "");
+    window.SetHidden(outlets::SelectTovakPermissionNote, !permissionDenied);
     const auto kept =
         chosen ? std::find(selectTovakEntries_.begin(), selectTovakEntries_.end(), *chosen) : selectTovakEntries_.end();
-    window.ComboSelect(kComboBox,
+    window.ComboSelect(outlets::SelectTovakComboBox,
                        kept == selectTovakEntries_.end() ? 0 : static_cast<int>(kept - selectTovakEntries_.begin()));
 }
 
@@ -55,7 +48,7 @@ std::optional<std::uint8_t> AppDelegate::ChosenTableIndex() const {
     if (!SelectTovakWindow) {
         return std::nullopt;
     }
-    const int item = SelectTovakWindow->ComboSelectedIndex(kComboBox);
+    const int item = SelectTovakWindow->ComboSelectedIndex(outlets::SelectTovakComboBox);
     // Only an entry of the list may be chosen; an item beyond it (or none) chooses nothing.
     if (item < 0 || static_cast<std::size_t>(item) >= selectTovakEntries_.size()) {
         return std::nullopt;

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/AccessOutlets.h"
 #include "app/AppDelegate.h"
 #include "app/ClockTexts.h"
 #include "app/SettingsOutlets.h"
@@ -35,9 +36,10 @@ void AppDelegate::ShowDriveClock() {
         MainSettingsWindow->SetText(outlets::DeviceTimeText, clock);
     }
     if (AuthenticateWindow) {
-        AuthenticateWindow->SetText("AuthenticateDeviceTimeText", clock);
+        AuthenticateWindow->SetText(outlets::AuthenticateDeviceTimeText, clock);
         if (DisplayRemainingTimeAuthenticateWindow) {
-            AuthenticateWindow->SetText("AuthenticateRemainingTimeText", RemainingTimeText(record, platform_.strings));
+            AuthenticateWindow->SetText(outlets::AuthenticateRemainingTimeText,
+                                        RemainingTimeText(record, platform_.strings));
         }
     }
 }

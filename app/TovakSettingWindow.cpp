@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/AccessOutlets.h"
 #include "app/AppDelegate.h"
 #include "app/TextFormat.h"
 #include "device/IORegistry.h"
@@ -7,16 +8,12 @@
 // The progress window of a first setup, and the work that the timer carries on after the commit: the
 // drive's return, its tool area's disk, the tool volume and the copy of the application on it.
 
-namespace {
-constexpr std::string_view kWindow = "TovakSettingWindow";
-constexpr std::string_view kText = "TovakSettingText";
-constexpr std::string_view kOk = "TovakSettingOKButton";
-}  // namespace
-
 void AppDelegate::ShowTovakSettingWindow() {
-    LoadWindowOnce(TovakSettingWindow, kWindow, {{kOk, &AppDelegate::TovakSettingOKAction}});
-    TovakSettingWindow->SetText(kText, Text("IDS_NOW_SETTING"));
-    TovakSettingWindow->SetEnabled(kOk, false);
+    LoadWindowOnce(TovakSettingWindow,
+                   outlets::TovakSettingWindow,
+                   {{outlets::TovakSettingOKButton, &AppDelegate::TovakSettingOKAction}});
+    TovakSettingWindow->SetText(outlets::TovakSettingText, Text("IDS_NOW_SETTING"));
+    TovakSettingWindow->SetEnabled(outlets::TovakSettingOKButton, false);
     ShowWindow(*TovakSettingWindow);
 }
 
@@ -29,7 +26,8 @@ void AppDelegate::ShowSettingProgress() {
     if (!InitialSettingUnderWay() || !TovakSettingWindow) {
         return;
     }
-    TovakSettingWindow->SetText(kText, WaitCount % 2 != 0 ? Text("IDS_NOW_SETTING") : std::string());
+    TovakSettingWindow->SetText(outlets::TovakSettingText,
+                                WaitCount % 2 != 0 ? Text("IDS_NOW_SETTING") : std::string());
 }
 
 void AppDelegate::AdvanceInitialSetting() {
@@ -99,8 +97,8 @@ void AppDelegate::RebuildToolPartition() {
         TerminateApplication();
         return;
     }
-    TovakSettingWindow->SetText(kText, Text("IDS_SETTING_COMPLETE"));
-    TovakSettingWindow->SetEnabled(kOk, true);
+    TovakSettingWindow->SetText(outlets::TovakSettingText, Text("IDS_SETTING_COMPLETE"));
+    TovakSettingWindow->SetEnabled(outlets::TovakSettingOKButton, true);
 }
 
 // Only the tool area's disk of the current drive, as the media scan finds it now, may be erased.

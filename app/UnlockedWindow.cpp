@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/AccessOutlets.h"
 #include "app/AppDelegate.h"
 
 void AppDelegate::DisplayUnlockedWindow() {
     LoadWindowOnce(UnlockedWindow,
-                   "UnlockedWindow",
-                   {{"UnlockedOK", &AppDelegate::UnlockedOKAction},
-                    {"UnlockedLogOff", &AppDelegate::UnlockedLogOffAction},
-                    {"UnlockedSetup", &AppDelegate::UnlockedSetupAction}});
+                   outlets::UnlockedWindow,
+                   {{outlets::UnlockedOK, &AppDelegate::UnlockedOKAction},
+                    {outlets::UnlockedLogOff, &AppDelegate::UnlockedLogOffAction},
+                    {outlets::UnlockedSetup, &AppDelegate::UnlockedSetupAction}});
     ShowWindow(*UnlockedWindow);
 }
 

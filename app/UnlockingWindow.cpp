@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "app/AccessOutlets.h"
 #include "app/AppDelegate.h"
 
 void AppDelegate::DisplayUnlockingWindow() {
     LoadWindowOnce(UnlockingWindow,
-                   "UnlockingWindow",
-                   {{"UnlockingCancel", &AppDelegate::UnlockingCancelAction},
-                    {"UnlockingLogOff", &AppDelegate::UnlockingLogOffAction},
-                    {"UnlockingSetup", &AppDelegate::UnlockingSetupAction}});
+                   outlets::UnlockingWindow,
+                   {{outlets::UnlockingCancel, &AppDelegate::UnlockingCancelAction},
+                    {outlets::UnlockingLogOff, &AppDelegate::UnlockingLogOffAction},
+                    {outlets::UnlockingSetup, &AppDelegate::UnlockingSetupAction}});
     ShowWindow(*UnlockingWindow);
 }
 
