@@ -2,7 +2,11 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "app/AccessOutlets.h"
+#include "app/SettingsOutlets.h"
 
 namespace testing_support {
 
@@ -12,74 +16,42 @@ struct WindowOutlets {
     std::vector<std::string> outlets;
 };
 
+// Every window with every control that the controller names, as the controller defines them.
+inline std::vector<outlets::WindowOutlets> EveryWindowOutlets() {
+    std::vector<outlets::WindowOutlets> windows(std::begin(outlets::kSettingsWindows),
+                                                std::end(outlets::kSettingsWindows));
+    windows.insert(windows.end(), std::begin(outlets::kAccessWindows), std::end(outlets::kAccessWindows));
+    return windows;
+}
+
 // The settings windows, with every outlet and every button the controller wires.
 inline const std::vector<WindowOutlets>& SettingsWindowOutlets() {
-    static const std::vector<WindowOutlets> windows = {
-        {"MainSettingsWindow",
-         {"TovakDriveComboBox",
-          "PCTimeText",
-          "DeviceTimeText",
-          "TotalCapacityText",
-          "FreeCapacityText",
-          "AreaInfosTableView",
-          "AreaSettingsButton",
-          "PasswordSettingsButton",
-          "EncryptionKeyAutoManualSelectRadioButton",
-          "EncryptionKeyButton",
-          "AutoClearEnabledCheckBox",
-          "AutoClearDaysOrMinutesRadioButton",
-          "AutoClearText",
-          "EraseEncryptionKeyButton",
-          "AutoLogOffEnabledCheckBox",
-          "AutoLogOffText",
-          "ShowRemainingTimeCheckBox",
-          "MainSettingsOKButton",
-          "MainSettingsSetTimeButton",
-          "MainSettingsClearAllButton",
-          "MainSettingsCancelButton"}},
-        {"AreaSettingsWindow",
-         {"Disk1CapacityText",
-          "Disk2CapacityText",
-          "Disk3CapacityText",
-          "Disk1SecureCheckBox",
-          "Disk2SecureCheckBox",
-          "Disk3SecureCheckBox",
-          "LeftCapacityText",
-          "AreaSettingsOKButton",
-          "AreaSettingsCancelButton"}},
-        {"EncryptionKeyWindow", {"EncryptionKeyText", "EncryptionKeyOKButton", "EncryptionKeyCancelButton"}},
-        {"PasswordSettingsWindow",
-         {"PS_1stOnlyOr1stAnd2ndRadioButton",
-          "PS_1stPasswordText",
-          "PS_Again1stPasswordText",
-          "PS_2ndPasswordText",
-          "PS_Again2ndPasswordText",
-          "PS_2ndPasswordNumberOfTrials",
-          "PS_OKButton",
-          "PasswordSettingsCancelButton"}},
-        {"PasswordChangeWindow",
-         {"PC_1stOnlyOr1stAnd2ndRadioButton",
-          "PC_Current1stPasswordText",
-          "PC_New1stPasswordText",
-          "PC_AgainNew1stPasswordText",
-          "PC_Current2ndPasswordText",
-          "PC_New2ndPasswordText",
-          "PC_AgainNew2ndPasswordText",
-          "PC_2ndPasswordNumberOfTrials",
-          "PC_OKButton",
-          "PasswordChangeCancelButton"}},
-    };
+    static const std::vector<WindowOutlets> windows = [] {
+        std::vector<WindowOutlets> names;
+        for (const auto& window : outlets::kSettingsWindows) {
+            auto& entry = names.emplace_back(WindowOutlets{std::string(window.window), {}});
+            for (const auto& outlet : window.outlets) {
+                entry.outlets.emplace_back(outlet.name);
+            }
+        }
+        return names;
+    }();
     return windows;
 }
 
 // The radio groups of the settings windows; each cell's id is its tag, 0 and 1.
 inline const std::vector<std::pair<std::string, std::string>>& SettingsRadioGroups() {
-    static const std::vector<std::pair<std::string, std::string>> groups = {
-        {"MainSettingsWindow", "EncryptionKeyAutoManualSelectRadioButton"},
-        {"MainSettingsWindow", "AutoClearDaysOrMinutesRadioButton"},
-        {"PasswordSettingsWindow", "PS_1stOnlyOr1stAnd2ndRadioButton"},
-        {"PasswordChangeWindow", "PC_1stOnlyOr1stAnd2ndRadioButton"},
-    };
+    static const std::vector<std::pair<std::string, std::string>> groups = [] {
+        std::vector<std::pair<std::string, std::string>> found;
+        for (const auto& window : outlets::kSettingsWindows) {
+            for (const auto& outlet : window.outlets) {
+                if (outlet.kind == outlets::Kind::kRadioGroup) {
+                    found.emplace_back(window.window, outlet.name);
+                }
+            }
+        }
+        return found;
+    }();
     return groups;
 }
 
