@@ -186,8 +186,9 @@ public:
     void LogOffAndQuit();
 
     // The current drive's disks and volumes (MediaAccess.cpp).
-    // Refills g_BsdNameList with the current drive's media: all disks for 0, else that area's disk.
-    bool GetBsdNameList(std::uint8_t diskNumber);
+    // Refills g_BsdNameList with the current drive's media: all disks for 0, else that area's disk. With
+    // `diskSectors`, that gets the first disk's size in sectors, where the device tree tells it.
+    bool GetBsdNameList(std::uint8_t diskNumber, std::optional<std::uint64_t>* diskSectors = nullptr);
     // Reads the area table into AreaInfos and gives the first secure area's disk number; false after a
     // failed read, which has been shown.
     bool GetSecureAreaDiskNumber(std::int32_t& number);

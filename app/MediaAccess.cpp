@@ -24,13 +24,18 @@ std::string ReleaseFailureReason(const AppDelegate& app, const disk::ReleaseFail
 }  // namespace
 
 // The drive's disks are those below the USB device that is open, found by where it hangs on the bus.
-bool AppDelegate::GetBsdNameList(std::uint8_t diskNumber) {
+bool AppDelegate::GetBsdNameList(std::uint8_t diskNumber, std::optional<std::uint64_t>* diskSectors) {
     const auto index = Devices.SelectedTovakIndex;
     const platform::UsbDevice* open =
         Devices.CurrentUsbIntf ? Devices.CurrentUsbIntf.get() : Devices.UsbIntf[index].get();
     const platform::UsbLocation location = open != nullptr ? open->Location() : platform::UsbLocation{};
-    return ::GetBsdNameList(
-        platform_.registry, build::kVendorId, Devices.FoundPid[index], Devices.UsbSerial[index], location, diskNumber);
+    return ::GetBsdNameList(platform_.registry,
+                            build::kVendorId,
+                            Devices.FoundPid[index],
+                            Devices.UsbSerial[index],
+                            location,
+                            diskNumber,
+                            diskSectors);
 }
 
 bool AppDelegate::GetSecureAreaDiskNumber(std::int32_t& number) {

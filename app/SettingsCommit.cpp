@@ -90,7 +90,7 @@ void AppDelegate::MainSettingsOKAction() {
         }
         UpdateUserDefaultsShowRemainingTime();
         // Set before the request, so that the drive's return, handled later on this loop, finds them set.
-        Devices.WaitReconnectTovak = true;
+        AwaitReconnect(Devices);
         InitialSettingState = 1;
         WaitCount = kReconnectWaitTicks;
         // The drive drops off the bus at once; a drive that does not come back is noticed by the timer.

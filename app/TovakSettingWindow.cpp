@@ -101,10 +101,17 @@ void AppDelegate::RebuildToolPartition() {
     TovakSettingWindow->SetEnabled(outlets::TovakSettingOKButton, true);
 }
 
-// Only the tool area's disk of the current drive, as the media scan finds it now, may be erased.
+// Only the tool area's disk of the current drive, as the media scan finds it now and of the tool area's size,
+// may be erased: a disk that is found under the tool area's number but has another size is not the tool area
+// this setup wrote.
 bool AppDelegate::FormatDrive(const std::string& bsdName) {
-    GetBsdNameList(ReservedAreaDiskNumber);
-    const platform::DiskResult result = disk::FormatDrive(bsdName, g_BsdNameList, platform_.disks);
+    std::optional<std::uint64_t> sectors;
+    GetBsdNameList(ReservedAreaDiskNumber, &sectors);
+    const platform::DiskResult result =
+        sectors == disk::kToolAreaSectors
+            ? disk::FormatDrive(bsdName, g_BsdNameList, platform_.disks)
+            : platform::DiskResult::Failure(disk::kDiskErrorNotTheDrivesToolDisk,
+                                            "/dev/" + bsdName + " is not the size of the drive's tool area");
     if (result.Succeeded()) {
         return true;
     }

@@ -34,7 +34,8 @@ bool IsDriveNode(const ScanContext& context, const tovak::_tag_target_usb_device
 
 bool IORegistry::Scan_TOVAKusb(const platform::DeviceRegistry& registry,
                                const tovak::_tag_target_usb_device_info& target,
-                               std::vector<std::string>& list) {
+                               std::vector<std::string>& list,
+                               std::optional<std::uint64_t>* firstDiskSectors) {
     platform::RegistryEntryPtr root = registry.Root();
     if (!root) {
         return false;
@@ -51,6 +52,9 @@ bool IORegistry::Scan_TOVAKusb(const platform::DeviceRegistry& registry,
     bool found = context.state == ScanState::kDone && !context.failed;
     if (found) {
         list.insert(list.end(), context.names.begin(), context.names.end());
+    }
+    if (firstDiskSectors != nullptr) {
+        *firstDiskSectors = found ? context.firstDiskSectors : std::nullopt;
     }
     return found;
 }
@@ -142,6 +146,9 @@ void CheckPropertiesUsbSub(const std::string& key, const platform::RegistryValue
         case ScanState::kInsideDrive:
             if (context.collect && key == platform::kPropertyBsdName && text) {
                 context.names.push_back(*text);
+            } else if (context.collect && key == platform::kPropertySectorCount && number && *number >= 0 &&
+                       context.names.size() == 1 && !context.firstDiskSectors) {
+                context.firstDiskSectors = static_cast<std::uint64_t>(*number);
             }
             break;
         case ScanState::kSearching:
@@ -167,8 +174,9 @@ bool GetBsdNameList(const platform::DeviceRegistry& registry,
                     std::uint16_t productId,
                     const std::string& serial,
                     const platform::UsbLocation& location,
-                    std::uint8_t diskNumber) {
+                    std::uint8_t diskNumber,
+                    std::optional<std::uint64_t>* diskSectors) {
     g_BsdNameList.clear();
     tovak::_tag_target_usb_device_info target{vendorId, productId, serial, diskNumber, location};
-    return IORegistry::Scan_TOVAKusb(registry, target, g_BsdNameList);
+    return IORegistry::Scan_TOVAKusb(registry, target, g_BsdNameList, diskSectors);
 }

@@ -52,6 +52,8 @@ struct ScanContext {
     std::optional<std::string> portPath;
     std::uint32_t foundDepth = 0;  // depth of the drive's node; the root is depth 0
     std::vector<std::string> names;
+    // The size of the first whole disk collected, in 512-byte sectors, where the registry tells it.
+    std::optional<std::uint64_t> firstDiskSectors;
     bool collect = false;  // the names met now are collected
     bool failed = false;   // a registry query failed: the scan is done and has no result
 };
@@ -67,9 +69,12 @@ public:
     // Returns true when the drive was found and its subtree walked; the collected names are then appended to
     // `list` in walk order. Returns false, leaving `list` as it was, when the drive is not attached or a
     // registry query failed.
+    // With `firstDiskSectors`, that gets the size of the first whole disk collected (none when the registry does
+    // not tell it).
     static bool Scan_TOVAKusb(const platform::DeviceRegistry& registry,
                               const tovak::_tag_target_usb_device_info& target,
-                              std::vector<std::string>& list);
+                              std::vector<std::string>& list,
+                              std::optional<std::uint64_t>* firstDiskSectors = nullptr);
 
     // One step of the walk: examines `entry` at `depth`, then walks its children at depth + 1.
     static void Scan(const platform::RegistryEntry& entry,
@@ -95,10 +100,12 @@ void CheckPropertiesUsbSub(const std::string& key, const platform::RegistryValue
 
 // Empties g_BsdNameList and fills it with the names of the drive's media: every disk's when `diskNumber` is
 // 0, else area `diskNumber`'s disk and its partitions. Returns the scan's result; an empty list with true
-// means the drive is attached but has no such medium.
+// means the drive is attached but has no such medium. With `diskSectors`, that gets the size of the first
+// whole disk in the list, in 512-byte sectors, or none when the registry does not tell it.
 bool GetBsdNameList(const platform::DeviceRegistry& registry,
                     std::uint16_t vendorId,
                     std::uint16_t productId,
                     const std::string& serial,
                     const platform::UsbLocation& location,
-                    std::uint8_t diskNumber);
+                    std::uint8_t diskNumber,
+                    std::optional<std::uint64_t>* diskSectors = nullptr);

@@ -114,9 +114,10 @@ void UsbDeviceAdded(DeviceTable& context, platform::UsbArrival& arrival) {
         context.FoundPid[context.DevCnt] = arrival.ProductId();
         ++context.DevCnt;
     }
-    // The drive that was told to reconnect comes back as a new device with the same serial number; it is
-    // adopted even when the table is full.
-    if (context.WaitReconnectTovak && serial == context.UsbSerial[context.SelectedTovakIndex]) {
+    // The drive that was told to reconnect comes back as a new device with the same serial number at the same
+    // place on the bus; it is adopted even when the table is full.
+    if (context.WaitReconnectTovak && serial == context.UsbSerial[context.SelectedTovakIndex] &&
+        device->Location() == context.ReconnectLocation) {
         context.CurrentUsbIntf = device;
         context.WaitReconnectTovak = false;
     }
@@ -129,6 +130,11 @@ void UsbDeviceRemoved(DeviceTable& context) {
             context.Gone[index] = true;
         }
     }
+}
+
+void AwaitReconnect(DeviceTable& context) {
+    context.ReconnectLocation = context.CurrentUsbIntf ? context.CurrentUsbIntf->Location() : platform::UsbLocation{};
+    context.WaitReconnectTovak = true;
 }
 
 bool IsCurrentDriveGone(const DeviceTable& context) {

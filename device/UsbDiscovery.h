@@ -20,6 +20,9 @@ struct DeviceTable {
     platform::UsbDeviceHandle CurrentUsbIntf;
     std::uint8_t SelectedTovakIndex = 0;
     bool WaitReconnectTovak = false;
+    // Where the drive told to reconnect hung on the bus. It comes back there, where a drive with the same serial
+    // number plugged in meanwhile cannot be.
+    platform::UsbLocation ReconnectLocation;
     // Entries whose device has left the bus. An entry is kept, so that its index names the same drive for
     // the whole run; the drive's return with the same serial number takes the entry again.
     std::array<bool, kMaxDevices> Gone{};
@@ -42,6 +45,10 @@ void UsbDeviceAdded(DeviceTable& context, platform::UsbArrival& arrival);
 
 // A matching device has left the bus: marks the entries whose device answers no more.
 void UsbDeviceRemoved(DeviceTable& context);
+
+// The current drive has been told to reconnect: from now on it is awaited by its serial number at the place on
+// the bus where it hangs now.
+void AwaitReconnect(DeviceTable& context);
 
 // True when the current drive's entry is marked gone.
 bool IsCurrentDriveGone(const DeviceTable& context);

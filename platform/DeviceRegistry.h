@@ -23,6 +23,8 @@ inline constexpr char kPropertySerialNumber[] = "USB Serial Number";  // text
 inline constexpr char kPropertyBusNumber[] = "USB Bus Number";  // number
 inline constexpr char kPropertyPortPath[] = "USB Port Path";    // text
 inline constexpr char kPropertyBsdName[] = "BSD Name";          // text: the block device's kernel name
+// A whole disk's size in 512-byte sectors, where the registry tells it.
+inline constexpr char kPropertySectorCount[] = "Sector Count";  // number
 
 // A property's value: a number or a text.
 using RegistryValue = std::variant<std::int64_t, std::string>;

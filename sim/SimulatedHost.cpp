@@ -32,6 +32,13 @@ std::string DiskName(std::size_t index) {
     return "sd" + letters;
 }
 
+// An area's disk is as large as the area; the factory layout's one area takes all the drive's sectors.
+std::uint64_t AreaSectors(const DriveState& state, std::size_t area) {
+    auto entry = state.areas[area];
+    const std::uint64_t sectors = tovak::AreaEntryView(entry.data()).SectorCount();
+    return sectors == tovak::AreaEntryView::kAllSectors ? state.totalSectors : sectors;
+}
+
 std::string LowestFreeDiskName(const std::set<std::string>& taken) {
     std::size_t index = kFirstDriveDiskIndex;
     while (taken.contains(DiskName(index))) {
@@ -186,7 +193,8 @@ std::vector<SimulatedHost::DriveView> SimulatedHost::LookAtDrives() {
         DriveView view{state.serial, state.vendorId, state.productId, static_cast<int>(index) + 1, {}};
         for (std::size_t area = 0; area < state.areas.size(); ++area) {
             const bool medium = area != secureArea || state.securityState == tovak::kStateUnlocked;
-            view.disks.push_back({"", medium, medium && record.labels[area].has_value()});
+            view.disks.push_back(
+                {"", medium, medium && record.labels[area].has_value(), medium ? AreaSectors(state, area) : 0});
         }
         drives.push_back(std::move(view));
     }
@@ -479,10 +487,13 @@ void SimulatedHost::WriteTree() const {
         const auto usb = tree.AddUsbDevice(kUsbBus, drive.port, drive.vendorId, drive.productId, drive.serial);
         for (std::size_t area = 0; area < drive.disks.size(); ++area) {
             const DiskView& disk = drive.disks[area];
-            const fs::path wholeDisk = tree.AddUsbDisk(
-                usb,
-                static_cast<int>(area),
-                {disk.kernelName, kScsiVendor, kScsiModelPrefix + std::to_string(area + 1), disk.hasPartition ? 1 : 0});
+            const fs::path wholeDisk = tree.AddUsbDisk(usb,
+                                                       static_cast<int>(area),
+                                                       {disk.kernelName,
+                                                        kScsiVendor,
+                                                        kScsiModelPrefix + std::to_string(area + 1),
+                                                        disk.hasPartition ? 1 : 0,
+                                                        disk.sectors});
             partitions[{drive.serial, area}] = wholeDisk / SysfsTree::PartitionName(disk.kernelName, 1);
         }
     }

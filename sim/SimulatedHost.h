@@ -106,6 +106,7 @@ private:
         std::string kernelName;
         bool hasMedium = false;
         bool hasPartition = false;  // the medium holds a volume
+        std::uint64_t sectors = 0;  // the medium's size; 0 without one
         friend bool operator==(const DiskView&, const DiskView&) = default;
     };
     // A drive on the bus as the computer sees it.

@@ -167,6 +167,7 @@ fs::path SysfsTree::AddScsiDisk(const std::filesystem::path& hostParent, int lun
 
     const fs::path wholeDisk = MakeFolder(scsiDevice / "block" / disk.kernelName);
     MakeFolder(wholeDisk / "queue");
+    Attribute(wholeDisk / "size", std::to_string(disk.sectors));
     MakeLink(scsiDevice.lexically_relative(wholeDisk), wholeDisk / "device");
     MakeLink(kBlockClassLink, wholeDisk / "subsystem");
     AddToBlockClass(wholeDisk);

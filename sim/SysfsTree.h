@@ -11,10 +11,11 @@ namespace sim {
 
 // A SCSI disk as sysfs shows it.
 struct SysfsDisk {
-    std::string kernelName;  // "sdb"
-    std::string vendor;      // SCSI vendor; written blank-padded to 8 characters, as the kernel does
-    std::string model;       // SCSI model; padded to 16
-    int partitionCount = 1;  // partitions <kernelName>1, 2, ... (p1, p2, ... when the name ends in a digit)
+    std::string kernelName;     // "sdb"
+    std::string vendor;         // SCSI vendor; written blank-padded to 8 characters, as the kernel does
+    std::string model;          // SCSI model; padded to 16
+    int partitionCount = 1;     // partitions <kernelName>1, 2, ... (p1, p2, ... when the name ends in a digit)
+    std::uint64_t sectors = 0;  // the disk's size in 512-byte sectors (its `size`); 0 without a medium
 };
 
 // Writes a sysfs-like device tree under a folder that stands for /sys/devices, laid out as the kernel lays
@@ -23,7 +24,7 @@ struct SysfsDisk {
 //   pci0000:00/0000:00:14.0/usb<B>/<B>-<P>                          USB device: idVendor, idProduct, serial,
 //                                                                   busnum <B>, devpath <P>
 //     <B>-<P>:1.0/host<H>/target<H>:0:0/<H>:0:0:<L>                 SCSI device: vendor, model
-//       block/<sdX>/<sdX>1                                          whole disk and partitions
+//       block/<sdX>/<sdX>1                                          whole disk (size) and partitions
 //   pci0000:00/0000:00:17.0/ata<N>/host<H>/target<H>:0:0/<H>:0:0:0/block/<sdX>/...   system disk
 // Beside the root, the block class (for /sys/class/block: <root>/../class/block) links each block device's
 // kernel name to its folder, and device-mapper devices lie in virtual/block/dm-<N>, each linked to the device

@@ -245,6 +245,9 @@ public:
         if (IsWholeDisk(path_) || IsPartition(path_)) {
             properties.push_back({kPropertyBsdName, std::string(LastComponent(path_))});
         }
+        if (IsWholeDisk(path_) && !AppendSectorCount(properties)) {
+            return std::nullopt;
+        }
         return properties;
     }
 
@@ -338,6 +341,22 @@ private:
         }
         if (serial.Read()) {
             properties.push_back({kPropertySerialNumber, WithoutNewline(std::move(serial.text))});
+        }
+        return true;
+    }
+
+    // The kernel gives a block device's size in 512-byte sectors, whatever the device's own sector size.
+    // Returns false when the attribute exists but cannot be read; a disk that went away tells no size.
+    bool AppendSectorCount(std::vector<RegistryProperty>& properties) const {
+        if (!directory_) {
+            return true;
+        }
+        const Attribute size = ReadAttribute(directory_->Fd(), "size");
+        if (size.Failed()) {
+            return false;
+        }
+        if (const auto sectors = WholeNumber<std::int64_t>(size, 10); sectors && *sectors >= 0) {
+            properties.push_back({kPropertySectorCount, *sectors});
         }
         return true;
     }

@@ -66,7 +66,7 @@ TEST_F(DiscoveryTest, TheReconnectingDriveIsAdoptedByItsSerialEvenWithAFullTable
     Table().SelectedTovakIndex = 2;
     const auto oldHandle = Table().CurrentUsbIntf;
     ASSERT_EQ(XDEV07_Reconnect(oldHandle.get(), 1, 1), platform::kStatusSuccess);
-    Table().WaitReconnectTovak = true;
+    AwaitReconnect(Table());
 
     world.Loop().AdvanceSeconds(sim::SimBus::kReconnectSeconds);
     world.Bus().Poll();
@@ -87,7 +87,7 @@ TEST_F(DiscoveryTest, AnotherDriveArrivingDuringAReconnectIsRecordedButNotAdopte
     AddDrives(1);
     world.App().ApplicationDidFinishLaunching();
     const auto current = Table().CurrentUsbIntf;
-    Table().WaitReconnectTovak = true;
+    AwaitReconnect(Table());
 
     world.AddDrive(sim::MakeBlankDrive(SerialOf(2)));
     world.Loop().RunPending();

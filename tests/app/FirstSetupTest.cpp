@@ -792,6 +792,104 @@ TEST(FirstSetupTest, ThroughTheWindowsFromABlankDriveToUnlockingWithTheNewPasswo
     }
 }
 
+// A blank drive on port 1 of the simulated bus, and the computer's device tree with its three disks (the tool
+// disk 20 MB, as its area) and those of a twin of it, with the same serial number, on port 2; the twin itself
+// is not on the bus yet. The main settings window is open with a plan of two normal areas.
+struct TwinWorld {
+    TwinWorld() {
+        world.AddDrive(sim::MakeBlankDrive(kSerial));
+        testing_support::SysfsFixture sysfs(world.SysfsRoot());
+        for (const auto& [port, names] :
+             {std::pair{1, std::array{"sdb", "sdc", "sdd"}}, std::pair{2, std::array{"sde", "sdf", "sdg"}}}) {
+            const auto usb =
+                sysfs.AddUsbDevice(sim::SimBus::kBusNumber, port, build::kVendorId, build::kProductId, kSerial);
+            for (std::size_t area = 0; area < 3; ++area) {
+                const auto disk = sysfs.AddUsbDisk(
+                    usb, static_cast<int>(area), {names[area], "ZOLMERA", "TOVAK DISK" + std::to_string(area + 1), 1});
+                disks.push_back(disk);
+                testing_support::SysfsFixture::WriteAttribute(disk / "size",
+                                                              std::to_string(area == 2 ? 40960 : 100 * kMb));
+            }
+        }
+        world.App().showRealWindows = true;
+        world.App().ApplicationDidFinishLaunching();
+        auto& table = world.App().Plan.AreaInfos;
+        std::memset(table.Entries(), 0, table.bytes.size() - tovak::AreaInfosRecord::kHeaderLength);
+        table.Entry(0).SetAreaFlags(0x01);
+        table.Entry(0).SetSectorCount(100 * kMb);
+        table.Entry(1).SetAreaFlags(0x01);
+        table.Entry(1).SetStartSector(100 * kMb);
+        table.Entry(1).SetSectorCount(100 * kMb);
+        table.SetAreaCount(2);
+    }
+
+    void Tick(int seconds) {
+        for (int second = 0; second < seconds; ++second) {
+            world.Loop().AdvanceSeconds(1);
+            world.Bus().Poll();
+        }
+        world.Loop().RunPending();
+    }
+
+    AppWorld world;
+    std::vector<fs::path> disks;
+};
+
+// While the drive reconnects, a twin of it arrives elsewhere on the bus. The twin is not taken for the drive:
+// the drive is awaited at its own place, and only its own tool disk is erased; when it does not come back,
+// the wait ends as it does without a twin, and nothing is erased.
+TEST(FirstSetupTest, ATwinArrivingElsewhereDuringTheReconnectIsNotTakenForTheDrive) {
+    for (const bool driveReturns : {true, false}) {
+        TwinWorld run;
+        auto& world = run.world;
+        world.App().MainSettingsOKAction();
+        if (!driveReturns) {
+            world.Bus().Unplug(kSerial);
+        }
+        auto& twin =
+            world.AddDrive(sim::MakeOnePasswordDrive(kSerial, testing_support::BlockOf("other"), AppWorld::kStart));
+        ASSERT_EQ(world.Bus().LocationOf(kSerial)->portPath, "1");
+        world.Loop().RunPending();
+        EXPECT_TRUE(world.App().Devices.WaitReconnectTovak) << driveReturns;
+
+        run.Tick(driveReturns ? 6 : 60);
+
+        EXPECT_THAT(AppWorld::Requests(twin), ElementsAre(testing_support::kSerialRead)) << driveReturns;
+        if (driveReturns) {
+            EXPECT_THAT(world.Disks().Calls(), ElementsAre("erase sdd TOVAK TOOL"));
+        } else {
+            EXPECT_THAT(world.Disks().Calls(), IsEmpty());
+            EXPECT_THAT(world.AlertMessages(),
+                        ElementsAre(world.Text("IDS_ERR_NOT_FOUND_TOVAK") + "\n\n" +
+                                    world.Text("IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING")));
+        }
+        EXPECT_TRUE(world.Loop().QuitCalled()) << driveReturns;
+    }
+}
+
+// The tool area's disk is known by its size as well: a disk of the drive that is found under the tool area's
+// number but is not 20 MB (or whose size the computer does not tell) is not erased.
+TEST(FirstSetupTest, AToolDiskOfAnotherSizeIsNeverErased) {
+    for (const std::string size : {"40961", "81920", ""}) {
+        TwinWorld run;
+        auto& world = run.world;
+        if (size.empty()) {
+            fs::remove(run.disks[2] / "size");
+        } else {
+            testing_support::SysfsFixture::WriteAttribute(run.disks[2] / "size", size);
+        }
+        world.App().MainSettingsOKAction();
+
+        run.Tick(6);
+
+        EXPECT_THAT(world.Disks().Calls(), IsEmpty()) << size;
+        ASSERT_EQ(world.AlertMessages().size(), 1u) << size;
+        EXPECT_THAT(world.AlertMessages()[0], testing::StartsWith(world.Text("IDS_ERR_FORMAT")));
+        EXPECT_THAT(world.AlertMessages()[0], HasSubstr("/dev/sdd"));
+        EXPECT_TRUE(world.Loop().QuitCalled());
+    }
+}
+
 // The computer as the kernel shows it once the drive is back: the computer's own disk, another drive of the
 // same model (with the same serial number, so that only where it hangs on the bus tells them apart) on the
 // port before this one, and a USB disk of another maker behind it. The format goes to this drive's tool disk.
@@ -806,11 +904,11 @@ TEST(FirstSetupTest, AmongOtherDisksTheFormatReachesOnlyThisDrivesToolDisk) {
     const auto twin = sysfs.AddUsbDevice(sim::SimBus::kBusNumber, 1, build::kVendorId, build::kProductId, kSerial);
     sysfs.AddUsbDisk(twin, 0, {"sdb", "ZOLMERA", "TOVAK DISK1", 1});
     sysfs.AddUsbDisk(twin, 1, {"sdc", "ZOLMERA", "TOVAK DISK2", 1});
-    sysfs.AddUsbDisk(twin, 2, {"sdd", "ZOLMERA", "TOVAK DISK3", 1});
+    sysfs.AddUsbDisk(twin, 2, {"sdd", "ZOLMERA", "TOVAK DISK3", 1, 40960});
     const auto own = sysfs.AddUsbDevice(sim::SimBus::kBusNumber, 2, build::kVendorId, build::kProductId, kSerial);
     sysfs.AddUsbDisk(own, 0, {"sde", "ZOLMERA", "TOVAK DISK1", 1});
     sysfs.AddUsbDisk(own, 1, {"sdf", "ZOLMERA", "TOVAK DISK2", 1});
-    sysfs.AddUsbDisk(own, 2, {"sdg", "ZOLMERA", "TOVAK DISK3", 0});
+    sysfs.AddUsbDisk(own, 2, {"sdg", "ZOLMERA", "TOVAK DISK3", 0, 40960});
     const auto stick = sysfs.AddUsbDevice(sim::SimBus::kBusNumber, 3, 0x0781, 0x5567, std::string("4C53000"));
     sysfs.AddUsbDisk(stick, 0, {"sdh", "SanDisk", "TOVAK DISK3", 1});
     world.App().showRealWindows = true;

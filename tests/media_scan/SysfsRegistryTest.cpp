@@ -74,10 +74,10 @@ protected:
 };
 
 // Children come in name order; links (device, port, subsystem) are not entries; a whole disk is named from
-// its SCSI device, and its partitions lie below it.
+// its SCSI device and tells its size where the kernel gives one, and its partitions lie below it.
 TEST_F(SysfsRegistryTest, ShowsTheTreeWithNamesAndProperties) {
     fs::path drive = sysfs_.AddUsbDevice(2, 3, 0x3d5a, 0x0107, "TVK 0001");
-    sysfs_.AddUsbDisk(drive, 1, {"sdd", "ZOLMERA", "TOVAK DISK2", 2});
+    sysfs_.AddUsbDisk(drive, 1, {"sdd", "ZOLMERA", "TOVAK DISK2", 2, 40960});
     sysfs_.AddUsbDisk(drive, 0, {"sdc", "ZOLMERA", "TOVAK DISK1", 0});
     fs::create_directories(sysfs_.Root() / "virtual/block/loop0");
 
@@ -95,13 +95,13 @@ TEST_F(SysfsRegistryTest, ShowsTheTreeWithNamesAndProperties) {
               "              target0:0:0\n"
               "                0:0:0:0\n"
               "                  block\n"
-              "                    ZOLMERA TOVAK DISK1 Media [BSD Name=\"sdc\"]\n"
+              "                    ZOLMERA TOVAK DISK1 Media [BSD Name=\"sdc\"] [Sector Count=0x0000]\n"
               "                      queue\n"
               "                  scsi_disk\n"
               "                    0:0:0:0\n"
               "                0:0:0:1\n"
               "                  block\n"
-              "                    ZOLMERA TOVAK DISK2 Media [BSD Name=\"sdd\"]\n"
+              "                    ZOLMERA TOVAK DISK2 Media [BSD Name=\"sdd\"] [Sector Count=0xa000]\n"
               "                      queue\n"
               "                      sdd1 [BSD Name=\"sdd1\"]\n"
               "                      sdd2 [BSD Name=\"sdd2\"]\n"
