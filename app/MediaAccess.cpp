@@ -15,8 +15,13 @@ std::string ReleaseFailureReason(const AppDelegate& app, const disk::ReleaseFail
             return app.Text("IDS_ERR_UNMOUNT_MOUNTS_UNREADABLE");
         case disk::ReleaseFailure::Cause::kHoldersUnreadable:
             return app.Text("IDS_ERR_UNMOUNT_HOLDERS_UNREADABLE");
+        case disk::ReleaseFailure::Cause::kStillMounted:
+            return FormatText(app.Text("IDS_ERR_UNMOUNT_STILL_MOUNTED"), {failure.mountPoint});
         case disk::ReleaseFailure::Cause::kDiskService:
             break;
+    }
+    if (failure.result.errorName == platform::kDiskErrorNoLvmSupport) {
+        return app.Text("IDS_ERR_UNMOUNT_NO_LVM_SUPPORT");
     }
     return failure.result.errorMessage.empty() ? failure.result.errorName : failure.result.errorMessage;
 }

@@ -2,6 +2,7 @@
 #include "disk/VolumeRelease.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <utility>
 
@@ -12,11 +13,17 @@ namespace {
 
 // The kernel stacks block devices only a few deep; a deeper chain can only be a tree that loops.
 constexpr int kMaxHolderDepth = 16;
+// How often a device that the table still lists is released again: the disk service takes off the mount
+// points it knows of, and one that it learns of late needs another round.
+constexpr int kMaxReleaseRounds = 3;
 
-bool IsMounted(const std::string& devicePath, const std::vector<platform::MountedFileSystem>& table) {
-    return std::any_of(table.begin(), table.end(), [&](const platform::MountedFileSystem& entry) {
-        return entry.mountedFrom == devicePath;
+// The first mount point of the device in the table, none when it is not mounted.
+std::optional<std::string> MountPointOf(const std::string& devicePath,
+                                        const std::vector<platform::MountedFileSystem>& table) {
+    const auto entry = std::find_if(table.begin(), table.end(), [&](const platform::MountedFileSystem& mounted) {
+        return mounted.mountedFrom == devicePath;
     });
+    return entry == table.end() ? std::nullopt : std::optional<std::string>(entry->mountPoint);
 }
 
 // Appends the devices built on `name`, each after the ones built on it, so that releasing them in that order
@@ -50,9 +57,12 @@ public:
 
     bool Succeeded() const { return succeeded_; }
 
-    void Fail(ReleaseFailure::Cause cause, const std::string& name, platform::DiskResult result = {}) {
+    void Fail(ReleaseFailure::Cause cause,
+              const std::string& name,
+              platform::DiskResult result = {},
+              std::string mountPoint = {}) {
         if (succeeded_ && firstFailure_ != nullptr) {
-            *firstFailure_ = {cause, name, std::move(result)};
+            *firstFailure_ = {cause, name, std::move(result), std::move(mountPoint)};
         }
         succeeded_ = false;
     }
@@ -80,10 +90,30 @@ public:
         return true;
     }
 
-    void ReleaseMounted(const std::string& name, bool eject) {
-        const auto result = eject ? disks_.Eject(name) : disks_.Unmount(name);
-        if (!result.Succeeded()) {
-            Fail(ReleaseFailure::Cause::kDiskService, name, result);
+    // Releases the device mounted at `mountPoint` until the table, read afresh after each round, lists it no
+    // more. The service's "not mounted" is taken as done when the table agrees: the volume went after the
+    // table was read. False when the table can no longer be read.
+    bool ReleaseMounted(const std::string& name, bool eject, const platform::MountTable& mounts) {
+        for (int round = 1;; ++round) {
+            const auto result = eject && round == 1 ? disks_.Eject(name) : disks_.Unmount(name);
+            if (!result.Succeeded() && result.errorName != platform::kDiskErrorNotMounted) {
+                Fail(ReleaseFailure::Cause::kDiskService, name, result);
+                return true;
+            }
+            const auto table = mounts.MountedFileSystems();
+            if (!table) {
+                Fail(ReleaseFailure::Cause::kMountTableUnreadable, name);
+                return false;
+            }
+            const auto mountPoint = MountPointOf("/dev/" + name, *table);
+            if (!mountPoint) {
+                return true;
+            }
+            // A mount the service does not know of, or one that outlasts every round, stays.
+            if (!result.Succeeded() || round == kMaxReleaseRounds) {
+                Fail(ReleaseFailure::Cause::kStillMounted, name, result, *mountPoint);
+                return true;
+            }
         }
     }
 
@@ -119,8 +149,8 @@ bool UnmountVolume(const std::vector<std::string>& bsdNames,
             release.Fail(ReleaseFailure::Cause::kMountTableUnreadable, name);
             return false;
         }
-        if (IsMounted("/dev/" + name, *table)) {
-            release.ReleaseMounted(name, eject);
+        if (MountPointOf("/dev/" + name, *table) && !release.ReleaseMounted(name, eject, mounts)) {
+            return false;
         }
     }
     return release.Succeeded();

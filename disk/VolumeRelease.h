@@ -20,10 +20,12 @@ struct ReleaseFailure {
         kDiskService,           // the disk service refused or failed; `result` says what it answered
         kMountTableUnreadable,  // nothing tells whether the device is mounted
         kHoldersUnreadable,     // nothing tells which devices are built on it
+        kStillMounted,          // the device is still mounted at `mountPoint` after it was released
     };
     Cause cause = Cause::kDiskService;
     std::string bsdName;
     platform::DiskResult result;
+    std::string mountPoint;  // where the device is mounted, when it is
 };
 
 // Releases every name of the list, in list order: first the block devices built on it (see

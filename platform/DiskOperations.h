@@ -18,12 +18,16 @@ struct DiskResult {
     static DiskResult Failure(std::string name, std::string message) { return {std::move(name), std::move(message)}; }
 };
 
+// The disk service's answer to an unmount of a device that is not mounted (its own error name).
+inline constexpr const char* kDiskErrorNotMounted = "org.freedesktop.UDisks2.Error.NotMounted";
 // No block device has the name given.
 inline constexpr const char* kDiskErrorNoSuchDevice = "tovak.Disk.Error.NoSuchDevice";
 // The disk service did not answer a call within its time-out.
 inline constexpr const char* kDiskErrorTimedOut = "tovak.Disk.Error.TimedOut";
 // The disk service answered with something other than what the call returns.
 inline constexpr const char* kDiskErrorUnexpectedReply = "tovak.Disk.Error.UnexpectedReply";
+// A block device that holds one of the drive's is a logical volume, and the disk service has no LVM support.
+inline constexpr const char* kDiskErrorNoLvmSupport = "tovak.Disk.Error.NoLvmSupport";
 // A block device that holds one of the drive's is of a kind that the disk service cannot close.
 inline constexpr const char* kDiskErrorCannotClose = "tovak.Disk.Error.CannotClose";
 
@@ -39,8 +43,8 @@ public:
     // ejects that disk's medium where the drive accepts an eject. Stops at the first failure.
     virtual DiskResult Eject(const std::string& bsdName) = 0;
 
-    // Unmounts the volume on the block device `bsdName`. Volumes are named by device, not by mount point, as
-    // everywhere else in the application.
+    // Unmounts the volume on the block device `bsdName`, at every mount point the disk service knows of.
+    // Volumes are named by device, not by mount point, as everywhere else in the application.
     virtual DiskResult Unmount(const std::string& bsdName) = 0;
 
     // Takes the block device `holderName` (one built on a disk or partition, see BlockHolders) off line: unmounts

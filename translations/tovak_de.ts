@@ -466,6 +466,14 @@ Alles, was im sicheren Bereich gespeichert ist, geht unwiederbringlich verloren.
         <source>the computer could not tell which encrypted containers or logical volumes use it</source>
         <translation>der Computer konnte nicht feststellen, welche verschlüsselten Container oder logischen Volumes darauf liegen</translation>
     </message>
+    <message id="IDS_ERR_UNMOUNT_STILL_MOUNTED">
+        <source>it is still mounted at %1</source>
+        <translation>es ist noch unter %1 eingehängt</translation>
+    </message>
+    <message id="IDS_ERR_UNMOUNT_NO_LVM_SUPPORT">
+        <source>it is a logical volume, which the computer's disk service can only close with its LVM support: install the package udisks2-lvm2, then try again</source>
+        <translation>es ist ein logisches Volume, das der Datenträgerdienst des Computers nur mit seiner LVM-Unterstützung schließen kann: Installieren Sie das Paket udisks2-lvm2 und versuchen Sie es dann erneut</translation>
+    </message>
     <message id="IDS_ERR_CURRENT_1ST_PASSWORD_INVALID_2ND_SET">
         <source>The drive did not accept the current first password. The first password and the auto-clear and auto-log-off settings have not been changed, but the new second password and its number of trials are already set on the drive. To try again, enter the new second password as the current second password, and check the current first password.</source>
         <translation>Das Laufwerk hat das aktuelle erste Passwort nicht angenommen. Das erste Passwort und die Einstellungen für automatisches Löschen und automatisches Abmelden wurden nicht geändert, aber das neue zweite Passwort und seine Anzahl an Versuchen sind bereits auf dem Laufwerk gesetzt. Um es erneut zu versuchen, geben Sie das neue zweite Passwort als aktuelles zweites Passwort ein und prüfen Sie das aktuelle erste Passwort.</translation>

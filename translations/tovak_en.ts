@@ -466,6 +466,14 @@ Everything stored in the secure area will be lost for good.</translation>
         <source>the computer could not tell which encrypted containers or logical volumes use it</source>
         <translation>the computer could not tell which encrypted containers or logical volumes use it</translation>
     </message>
+    <message id="IDS_ERR_UNMOUNT_STILL_MOUNTED">
+        <source>it is still mounted at %1</source>
+        <translation>it is still mounted at %1</translation>
+    </message>
+    <message id="IDS_ERR_UNMOUNT_NO_LVM_SUPPORT">
+        <source>it is a logical volume, which the computer's disk service can only close with its LVM support: install the package udisks2-lvm2, then try again</source>
+        <translation>it is a logical volume, which the computer's disk service can only close with its LVM support: install the package udisks2-lvm2, then try again</translation>
+    </message>
     <message id="IDS_ERR_CURRENT_1ST_PASSWORD_INVALID_2ND_SET">
         <source>The drive did not accept the current first password. The first password and the auto-clear and auto-log-off settings have not been changed, but the new second password and its number of trials are already set on the drive. To try again, enter the new second password as the current second password, and check the current first password.</source>
         <translation>The drive did not accept the current first password. The first password and the auto-clear and auto-log-off settings have not been changed, but the new second password and its number of trials are already set on the drive. To try again, enter the new second password as the current second password, and check the current first password.</translation>

@@ -9,6 +9,7 @@
 #include <QMap>
 #include <QTimer>
 #include <QVariantMap>
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -27,6 +28,10 @@ const QString kBlockLvm2 = QStringLiteral("org.freedesktop.UDisks2.Block.LVM2");
 const QString kLogicalVolume = QStringLiteral("org.freedesktop.UDisks2.LogicalVolume");
 const QString kFilesystem = QStringLiteral("org.freedesktop.UDisks2.Filesystem");
 const QString kPartitionTable = QStringLiteral("org.freedesktop.UDisks2.PartitionTable");
+const QString kPartition = QStringLiteral("org.freedesktop.UDisks2.Partition");
+const QString kManagerLvm2 = QStringLiteral("org.freedesktop.UDisks2.Manager.LVM2");
+// udev names a logical volume's device by its device-mapper UUID, which starts so.
+const QByteArray kLogicalVolumeLink = QByteArrayLiteral("/dev/disk/by-id/dm-uuid-LVM-");
 
 // The tool partition starts 1 MiB into the disk (the alignment the service would round up to anyway) and
 // takes the rest of it. FAT16 with LBA addressing suits its small size.
@@ -56,11 +61,25 @@ QString DriveOf(const InterfaceProperties& interfaces) {
     return PathProperty(interfaces, kBlock, QStringLiteral("Drive"));
 }
 
-bool IsMounted(const InterfaceProperties& interfaces) {
+// Where the file system of a block device is mounted, as the service lists it: it may be mounted twice (a
+// second mount, a bind mount).
+qsizetype MountPointCount(const InterfaceProperties& interfaces) {
     if (!interfaces.contains(kFilesystem)) {
-        return false;
+        return 0;
     }
-    return !qdbus_cast<QByteArrayList>(interfaces.value(kFilesystem).value(QStringLiteral("MountPoints"))).isEmpty();
+    return qdbus_cast<QByteArrayList>(interfaces.value(kFilesystem).value(QStringLiteral("MountPoints"))).size();
+}
+
+bool IsMounted(const InterfaceProperties& interfaces) {
+    return MountPointCount(interfaces) > 0;
+}
+
+// Whether udev's links to the device say that it is a logical volume, which the service tells only once its
+// LVM module is there.
+bool IsLogicalVolume(const InterfaceProperties& interfaces) {
+    const auto links = qdbus_cast<QByteArrayList>(interfaces.value(kBlock).value(QStringLiteral("Symlinks")));
+    return std::any_of(
+        links.begin(), links.end(), [](const QByteArray& link) { return link.startsWith(kLogicalVolumeLink); });
 }
 
 }  // namespace
@@ -88,6 +107,9 @@ struct UDisks2Operations::ManagedObjects {
     QMap<QDBusObjectPath, InterfaceProperties> byPath;
 
     InterfaceProperties Interfaces(const QString& path) const { return byPath.value(QDBusObjectPath(path)); }
+
+    // The service's LVM module is loaded: the manager has its interface.
+    bool HasLvmSupport() const { return Interfaces(kManagerPath).contains(kManagerLvm2); }
 
     // Whether `path` is `blockPath` itself or another block device on its drive.
     bool OnSameDisk(const QDBusObjectPath& path, const QString& blockPath) const {
@@ -117,9 +139,11 @@ DiskResult UDisks2Operations::Eject(const std::string& bsdName) {
 
 DiskResult UDisks2Operations::Unmount(const std::string& bsdName) {
     QString block;
-    DiskResult result = ResolveBlock(bsdName, block);
+    ManagedObjects objects;
+    DiskResult result = ResolveBlockAmongObjects(bsdName, block, objects);
     if (result.Succeeded()) {
-        result = UnmountFilesystem(block);
+        // Asked even when the service lists no mount point, so that its answer tells the caller.
+        result = UnmountEveryMountPoint(block, std::max<qsizetype>(1, MountPointCount(objects.Interfaces(block))));
     }
     return result;
 }
@@ -131,15 +155,24 @@ DiskResult UDisks2Operations::ReleaseHolder(const std::string& holderName) {
     if (!result.Succeeded()) {
         return result;
     }
+    auto close = CloseCall::For(objects.Interfaces(holder));
+    // The service loads its LVM module only when a client asks, and tells logical volumes only then.
+    if (!close && !objects.HasLvmSupport() && EnableModules().Succeeded() && ReadManagedObjects(objects).Succeeded()) {
+        close = CloseCall::For(objects.Interfaces(holder));
+    }
     const InterfaceProperties interfaces = objects.Interfaces(holder);
-    const auto close = CloseCall::For(interfaces);
+    if (!close && IsLogicalVolume(interfaces) && !objects.HasLvmSupport()) {
+        return DiskResult::Failure(
+            kDiskErrorNoLvmSupport,
+            "/dev/" + holderName + " is a logical volume, and the disk service has no LVM support (udisks2-lvm2)");
+    }
     if (!close) {
         return DiskResult::Failure(
             kDiskErrorCannotClose,
             "/dev/" + holderName + " is neither an unlocked encrypted container nor a logical volume");
     }
     if (IsMounted(interfaces)) {
-        result = UnmountFilesystem(holder);
+        result = UnmountEveryMountPoint(holder, MountPointCount(interfaces));
     }
     if (result.Succeeded()) {
         result = Call(close->path, close->interface, close->member, {QVariantMap()}, QString(), timeouts_.other).result;
@@ -187,6 +220,11 @@ DiskResult UDisks2Operations::CreateAndMountToolVolume(const QString& disk, cons
         .result;
 }
 
+// Any client may ask: the service checks no authorization for it.
+DiskResult UDisks2Operations::EnableModules() {
+    return Call(kManagerPath, kManager, QStringLiteral("EnableModules"), {true}, QString(), timeouts_.other).result;
+}
+
 UDisks2Operations::Reply UDisks2Operations::Call(const QString& path,
                                                  const QString& interface,
                                                  const QString& member,
@@ -223,7 +261,8 @@ UDisks2Operations::Reply UDisks2Operations::Call(const QString& path,
     }
     const QDBusMessage reply = watcher.reply();
     if (reply.type() == QDBusMessage::ErrorMessage) {
-        return {Failure(reply.errorName(), reply.errorMessage()), {}};
+        // The service passes on its tools' raw output: a trailing newline, padding between its parts.
+        return {Failure(reply.errorName(), reply.errorMessage().simplified()), {}};
     }
     if (reply.signature() != replySignature) {
         const QString text =
@@ -277,7 +316,7 @@ DiskResult UDisks2Operations::UnmountMountedVolumesOfDisk(const ManagedObjects& 
         if (!objects.OnSameDisk(object.key(), blockPath) || !IsMounted(object.value())) {
             continue;
         }
-        const DiskResult result = UnmountFilesystem(object.key().path());
+        const DiskResult result = UnmountEveryMountPoint(object.key().path(), MountPointCount(object.value()));
         if (!result.Succeeded()) {
             return result;
         }
@@ -293,8 +332,20 @@ DiskResult UDisks2Operations::EjectMediumIfEjectable(const ManagedObjects& objec
     return Call(drive, kDrive, QStringLiteral("Eject"), {QVariantMap()}, QString(), timeouts_.other).result;
 }
 
-DiskResult UDisks2Operations::UnmountFilesystem(const QString& path) {
-    return Call(path, kFilesystem, QStringLiteral("Unmount"), {QVariantMap()}, QString(), timeouts_.other).result;
+// The service takes one mount point off per call. One that went by other means meanwhile answers "not
+// mounted", which after a first unmount means that the rest is done.
+DiskResult UDisks2Operations::UnmountEveryMountPoint(const QString& path, qsizetype mountPoints) {
+    DiskResult result;
+    for (qsizetype call = 0; call < mountPoints; ++call) {
+        result = Call(path, kFilesystem, QStringLiteral("Unmount"), {QVariantMap()}, QString(), timeouts_.other).result;
+        if (call > 0 && result.errorName == kDiskErrorNotMounted) {
+            return DiskResult::Success();
+        }
+        if (!result.Succeeded()) {
+            return result;
+        }
+    }
+    return result;
 }
 
 }  // namespace platform

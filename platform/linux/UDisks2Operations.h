@@ -34,7 +34,10 @@ struct UDisks2Timeouts {
 // ReleaseHolder finds out from the holder's block object what it is before it changes anything: the unlocked
 // content of an encrypted container (its CryptoBackingDevice) is locked with Encrypted.Lock on that backing
 // device, a logical volume (Block.LVM2) is deactivated with LogicalVolume.Deactivate; the file system on the
-// holder is unmounted first. A holder of another kind is left as it is, mounted or not.
+// holder is unmounted first. A holder of another kind is left as it is, mounted or not. The service shows
+// logical volumes only once its LVM module is loaded, which it does on Manager.EnableModules(true): a holder
+// that is neither is looked at again after that call. A logical volume (as udev's links name it) that the
+// service still cannot tell fails with kDiskErrorNoLvmSupport.
 class UDisks2Operations : public DiskOperations {
 public:
     // Runs the event loop until `done` returns true.
@@ -75,7 +78,8 @@ private:
     DiskResult UnmountMountedVolumesOfDisk(const ManagedObjects& objects, const QString& blockPath);
     DiskResult CreateAndMountToolVolume(const QString& disk, const std::string& label);
     DiskResult EjectMediumIfEjectable(const ManagedObjects& objects, const QString& blockPath);
-    DiskResult UnmountFilesystem(const QString& path);
+    DiskResult UnmountEveryMountPoint(const QString& path, qsizetype mountPoints);
+    DiskResult EnableModules();
 
     WaitUntil waitUntil_;
     Connect connect_;

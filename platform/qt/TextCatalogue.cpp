@@ -266,6 +266,11 @@ const char* const kTextIds[] = {
     QT_TRID_NOOP("IDS_ERR_UNMOUNT_MOUNTS_UNREADABLE"),
     //% "the computer could not tell which encrypted containers or logical volumes use it"
     QT_TRID_NOOP("IDS_ERR_UNMOUNT_HOLDERS_UNREADABLE"),
+    //% "it is still mounted at %1"
+    QT_TRID_NOOP("IDS_ERR_UNMOUNT_STILL_MOUNTED"),
+    //% "it is a logical volume, which the computer's disk service can only close with its LVM "
+    //% "support: install the package udisks2-lvm2, then try again"
+    QT_TRID_NOOP("IDS_ERR_UNMOUNT_NO_LVM_SUPPORT"),
     //% "The drive did not accept the current first password. The first password and the "
     //% "auto-clear and auto-log-off settings have not been changed, but the new second password "
     //% "and its number of trials are already set on the drive. To try again, enter the new second "

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "LogoffNotice.h"
 #include "app/TextFormat.h"
 #include "device/TOVAKctrl.h"
 #include "platform/linux/ProcMountTable.h"
@@ -47,14 +48,10 @@ protected:
     }
     void ClickLogOff() { world_.Toolkit().FindWindow("UnlockingWindow")->Click("UnlockingLogOff"); }
     std::string UnmountNotice(const std::string& device, const std::string& reason) const {
-        return world_.Text("IDS_ERR_UNMOUNT") + "\n\n" +
-               FormatText(world_.Text("IDS_ERR_UNMOUNT_DETAIL"), {device, reason});
+        return testing_support::UnmountNotice(world_, device, reason);
     }
     void ExpectStillUnlockedWith(const std::string& notice) {
-        // Whatever the notice says after the unmount notice about the drive's state.
-        EXPECT_THAT(world_.AlertMessages(), ElementsAre(StartsWith(notice)));
-        EXPECT_THAT(AppWorld::Requests(drive_), ElementsAre(kAreaTableRead));
-        EXPECT_EQ(drive_.State().securityState, tovak::kStateUnlocked);
+        testing_support::ExpectStillUnlockedWith(world_, drive_, notice);
     }
 
     AppWorld world_{AppWorld::DiskService::kSimulatedHost};

@@ -10,6 +10,7 @@
 #include "platform/linux/ProcMountTable.h"
 #include "sim/SimDrive.h"
 #include "support/FakeDiskOperations.h"
+#include "support/MapHolders.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -17,21 +18,14 @@ namespace {
 using testing::ElementsAre;
 using testing::IsEmpty;
 using testing_support::FakeDiskOperations;
+using testing_support::MapHolders;
 
-// Holders kept in a map; a name whose holders cannot be read maps to none.
-class MapHolders : public platform::BlockHolders {
-public:
-    std::optional<std::vector<std::string>> HoldersOf(const std::string& bsdName) const override {
-        const auto found = holders.find(bsdName);
-        return found == holders.end() ? std::vector<std::string>{} : found->second;
-    }
-
-    std::map<std::string, std::optional<std::vector<std::string>>> holders;
-};
-
-// The real mount-table reader on a mounts file of the test's own.
+// The real mount-table reader on a mounts file of the test's own, which a release that succeeds edits as the
+// kernel's table changes: the device's line goes.
 class UnmountVolumeTest : public testing::Test {
 public:
+    UnmountVolumeTest() { disks.FollowMountsFile(folder / "mounts"); }
+
     void Mount(const std::vector<std::string>& devices) {
         std::ofstream file(folder / "mounts");
         file << "/dev/vda1 / ext4 rw 0 0\n";
@@ -62,6 +56,7 @@ TEST_F(UnmountVolumeTest, EjectsOrUnmountsTheMountedNamesInListOrder) {
     Mount({"/dev/sdc1", "/dev/sdb1"});
     EXPECT_TRUE(Release({"sdb", "sdb1", "sdc", "sdc1"}, true));
     EXPECT_THAT(disks.Calls(), ElementsAre("eject sdb1", "eject sdc1"));
+    Mount({"/dev/sdb1"});
     EXPECT_TRUE(Release({"sdb1"}, false));
     EXPECT_EQ(disks.Calls().back(), "unmount sdb1");
 }
@@ -122,7 +117,52 @@ TEST_F(UnmountVolumeTest, AMountTableThatBecomesUnreadableStopsTheRelease) {
     EXPECT_FALSE(disk::UnmountVolume({"sdb1", "sdc1"}, true, mounts, holders, losingTheTable, &failure));
     EXPECT_THAT(losingTheTable.Calls(), ElementsAre("eject sdb1"));
     EXPECT_EQ(failure.cause, disk::ReleaseFailure::Cause::kMountTableUnreadable);
-    EXPECT_EQ(failure.bsdName, "sdc1");
+    // Whether the volume just released has gone is not known either.
+    EXPECT_EQ(failure.bsdName, "sdb1");
+}
+
+// A release that leaves the device in the table (the service took off one mount point of several, or it does
+// not know of the mount) is tried again, then the mount point that stays is named.
+TEST_F(UnmountVolumeTest, AVolumeTheTableStillListsIsReleasedAgainThenNamed) {
+    Mount({"/dev/sdb1", "/dev/sdc1"});
+    FakeDiskOperations leavingTheTable;
+    disk::ReleaseFailure failure;
+    EXPECT_FALSE(disk::UnmountVolume({"sdb1", "sdc1"}, true, mounts, holders, leavingTheTable, &failure));
+    EXPECT_THAT(
+        leavingTheTable.Calls(),
+        ElementsAre("eject sdb1", "unmount sdb1", "unmount sdb1", "eject sdc1", "unmount sdc1", "unmount sdc1"));
+    EXPECT_EQ(failure.cause, disk::ReleaseFailure::Cause::kStillMounted);
+    EXPECT_EQ(failure.bsdName, "sdb1");
+    EXPECT_EQ(failure.mountPoint, "/media/owner/A VOLUME");
+}
+
+// "Not mounted" from the service: done when the table, read again, agrees; the mount point is named if not.
+TEST_F(UnmountVolumeTest, NotMountedFromTheServiceCountsAsReleasedOnlyWhenTheTableAgrees) {
+    struct GoneMeanwhile : FakeDiskOperations {
+        GoneMeanwhile(UnmountVolumeTest& test, bool gone) : test_(test), gone_(gone) {}
+        platform::DiskResult Unmount(const std::string& name) override {
+            FakeDiskOperations::Unmount(name);
+            if (gone_) {
+                test_.Mount({});
+            }
+            return platform::DiskResult::Failure(platform::kDiskErrorNotMounted, "Device `/dev/sdb1' is not mounted");
+        }
+        UnmountVolumeTest& test_;
+        bool gone_;
+    };
+    for (const bool gone : {true, false}) {
+        SCOPED_TRACE(gone ? "gone" : "still listed");
+        Mount({"/dev/sdb1"});
+        GoneMeanwhile service(*this, gone);
+        disk::ReleaseFailure failure;
+        EXPECT_EQ(disk::UnmountVolume({"sdb1"}, false, mounts, holders, service, &failure), gone);
+        EXPECT_THAT(service.Calls(), ElementsAre("unmount sdb1"));
+        if (!gone) {
+            EXPECT_EQ(failure.cause, disk::ReleaseFailure::Cause::kStillMounted);
+            EXPECT_EQ(failure.mountPoint, "/media/owner/A VOLUME");
+            EXPECT_EQ(failure.result.errorName, platform::kDiskErrorNotMounted);
+        }
+    }
 }
 
 // sdb1 holds an encrypted container (dm-0) with a logical volume (dm-1) in it; the volume group spans sdb2

@@ -56,6 +56,7 @@ AppWorld::AppWorld(DiskService disks)
       mounts_(folder_ / "mounts"),
       holders_(BlockClassFolder()) {
     std::ofstream(MountsFile()) << "";
+    disks_.FollowMountsFile(MountsFile());
     PrepareFolder(folder_, "proc");
     if (disks == DiskService::kSimulatedHost) {
         host_ = std::make_unique<sim::SimulatedHost>(store_, bus_);

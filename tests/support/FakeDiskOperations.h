@@ -2,6 +2,10 @@
 #pragma once
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -10,11 +14,16 @@
 namespace testing_support {
 
 // Disk operations that record each call ("eject sdb1") and answer from a queue of results (success when the
-// queue is empty).
+// queue is empty). Told a mounts file, they take a device's lines out of it when they eject or unmount it,
+// as the disk service does to the kernel's table.
 class FakeDiskOperations : public platform::DiskOperations {
 public:
-    platform::DiskResult Eject(const std::string& bsdName) override { return Answer("eject " + bsdName); }
-    platform::DiskResult Unmount(const std::string& bsdName) override { return Answer("unmount " + bsdName); }
+    platform::DiskResult Eject(const std::string& bsdName) override {
+        return Unmounted(bsdName, Answer("eject " + bsdName));
+    }
+    platform::DiskResult Unmount(const std::string& bsdName) override {
+        return Unmounted(bsdName, Answer("unmount " + bsdName));
+    }
     platform::DiskResult ReleaseHolder(const std::string& holderName) override {
         return Answer("release " + holderName);
     }
@@ -23,6 +32,7 @@ public:
     }
 
     void QueueResult(platform::DiskResult result) { results_.push_back(std::move(result)); }
+    void FollowMountsFile(std::filesystem::path file) { mountsFile_ = std::move(file); }
     const std::vector<std::string>& Calls() const { return calls_; }
 
 private:
@@ -36,6 +46,24 @@ private:
         return result;
     }
 
+    platform::DiskResult Unmounted(const std::string& bsdName, platform::DiskResult result) const {
+        std::ifstream in(mountsFile_.value_or(std::filesystem::path()));
+        if (!result.Succeeded() || !in) {
+            return result;
+        }
+        const std::string device = "/dev/" + bsdName + " ";
+        std::ostringstream kept;
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind(device, 0) != 0) {
+                kept << line << '\n';
+            }
+        }
+        in.close();
+        std::ofstream(*mountsFile_, std::ios::trunc) << kept.str();
+        return result;
+    }
+
+    std::optional<std::filesystem::path> mountsFile_;
     std::deque<platform::DiskResult> results_;
     std::vector<std::string> calls_;
 };

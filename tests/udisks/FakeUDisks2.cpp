@@ -5,6 +5,9 @@
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusMetaType>
+#include <QTimer>
+#include <algorithm>
+#include <fstream>
 #include <map>
 
 namespace udisks_test {
@@ -23,6 +26,7 @@ const QString kPartitionTable = QStringLiteral("org.freedesktop.UDisks2.Partitio
 const QString kEncrypted = QStringLiteral("org.freedesktop.UDisks2.Encrypted");
 const QString kBlockLvm2 = QStringLiteral("org.freedesktop.UDisks2.Block.LVM2");
 const QString kLogicalVolume = QStringLiteral("org.freedesktop.UDisks2.LogicalVolume");
+const QString kManagerLvm2 = QStringLiteral("org.freedesktop.UDisks2.Manager.LVM2");
 const QString kNoObject = QStringLiteral("/");
 const QString kErrorPrefix = QStringLiteral("org.freedesktop.UDisks2.Error.");
 
@@ -57,10 +61,31 @@ QDBusMessage UDisksError(const QDBusMessage& call, const QString& name, const QS
     return call.createErrorReply(kErrorPrefix + name, message);
 }
 
+// The interfaces that the LVM module brings.
+bool IsLvmInterface(const QString& interface) {
+    return interface == kBlockLvm2 || interface == kLogicalVolume || interface == kManagerLvm2;
+}
+
+// A field of the mounts file, with the kernel's escapes for blanks, tabs, newlines and backslashes.
+std::string MountsField(const QString& text) {
+    std::string field;
+    for (const char c : text.toStdString()) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\\') {
+            static const char* const kOctal = "01234567";
+            const auto byte = static_cast<unsigned char>(c);
+            field += {'\\', kOctal[byte >> 6], kOctal[(byte >> 3) & 7], kOctal[byte & 7]};
+        } else {
+            field += c;
+        }
+    }
+    return field;
+}
+
 }  // namespace
 
 FakeUDisks2::FakeUDisks2() : bus_(QString()) {
     objects_[QDBusObjectPath(kManagerPath)][kManager][QStringLiteral("Version")] = QStringLiteral("2.9.4");
+    objects_[QDBusObjectPath(kManagerPath)][kManagerLvm2];
 }
 
 FakeUDisks2::~FakeUDisks2() {
@@ -92,17 +117,48 @@ QString FakeUDisks2::AddBlockDevice(const QString& bsdName, const QString& drive
     return path;
 }
 
+QString FakeUDisks2::AddPartition(const QString& bsdName, const QString& disk) {
+    const QString partition =
+        AddBlockDevice(bsdName, Property(disk, kBlock, QStringLiteral("Drive")).value<QDBusObjectPath>().path());
+    Properties(partition, kPartition)[QStringLiteral("Table")] = QVariant::fromValue(QDBusObjectPath(disk));
+    Properties(disk, kPartitionTable)[QStringLiteral("Type")] = QStringLiteral("dos");
+    return partition;
+}
+
 void FakeUDisks2::AddFilesystem(const QString& block, const QString& mountPoint) {
     Properties(block, kFilesystem);
-    SetMountPoint(block, mountPoint);
+    SetMountPoints(block, mountPoint.isEmpty() ? QStringList() : QStringList{mountPoint});
+}
+
+void FakeUDisks2::AddMountPoint(const QString& block, const QString& mountPoint) {
+    SetMountPoints(block, MountPoints(block) << mountPoint);
 }
 
 bool FakeUDisks2::IsMounted(const QString& block) const {
-    return !Property(block, kFilesystem, QStringLiteral("MountPoints")).value<QByteArrayList>().isEmpty();
+    return !MountPoints(block).isEmpty();
+}
+
+QStringList FakeUDisks2::MountPoints(const QString& block) const {
+    QStringList mountPoints;
+    for (QByteArray point : Property(block, kFilesystem, QStringLiteral("MountPoints")).value<QByteArrayList>()) {
+        point.chop(1);  // the NUL
+        mountPoints << QString::fromUtf8(point);
+    }
+    return mountPoints;
+}
+
+void FakeUDisks2::SetHeldOpen(const QString& block, bool held) {
+    if (held) {
+        heldOpen_.insert(block);
+    } else {
+        heldOpen_.remove(block);
+    }
 }
 
 QString FakeUDisks2::AddUnlockedContainer(const QString& backing, const QString& cleartextName) {
     const QString cleartext = AddBlockDevice(cleartextName, kNoObject);
+    Properties(cleartext, kBlock)[QStringLiteral("PreferredDevice")] =
+        Bytes(QStringLiteral("/dev/mapper/luks-") + LastPathElement(backing));
     Properties(cleartext, kBlock)[QStringLiteral("CryptoBackingDevice")] =
         QVariant::fromValue(QDBusObjectPath(backing));
     Properties(backing, kEncrypted)[QStringLiteral("CleartextDevice")] =
@@ -114,6 +170,12 @@ QString FakeUDisks2::AddLogicalVolume(const QString& group, const QString& name,
     const QString volume =
         QStringLiteral("/org/freedesktop/UDisks2/lvm/") + PathElement(group) + QLatin1Char('/') + PathElement(name);
     const QString block = AddBlockDevice(blockName, kNoObject);
+    Properties(block, kBlock)[QStringLiteral("PreferredDevice")] =
+        Bytes(QStringLiteral("/dev/mapper/%1-%2").arg(group, name));
+    // udev's links, which the service lists with or without its LVM module.
+    Properties(block, kBlock)[QStringLiteral("Symlinks")] =
+        QVariant::fromValue(QByteArrayList{Bytes(QStringLiteral("/dev/disk/by-id/dm-name-%1-%2").arg(group, name)),
+                                           Bytes(QStringLiteral("/dev/disk/by-id/dm-uuid-LVM-%1%2").arg(group, name))});
     Properties(block, kBlockLvm2)[QStringLiteral("LogicalVolume")] = QVariant::fromValue(QDBusObjectPath(volume));
     QVariantMap& properties = Properties(volume, kLogicalVolume);
     properties[QStringLiteral("Name")] = name;
@@ -124,6 +186,20 @@ QString FakeUDisks2::AddLogicalVolume(const QString& group, const QString& name,
 
 bool FakeUDisks2::Exists(const QString& path) const {
     return objects_.contains(QDBusObjectPath(path));
+}
+
+bool FakeUDisks2::HasPartitionTable(const QString& disk) const {
+    return objects_.value(QDBusObjectPath(disk)).contains(kPartitionTable);
+}
+
+void FakeUDisks2::KeepMountsFile(const std::filesystem::path& file) {
+    mountsFile_ = file;
+    WriteMountsFile();
+}
+
+void FakeUDisks2::AddUnknownMount(const QString& device, const QString& mountPoint, bool stale) {
+    unknownMounts_.push_back({device, mountPoint, stale});
+    WriteMountsFile();
 }
 
 void FakeUDisks2::FailNext(const QString& method, const QString& errorName, const QString& errorMessage) {
@@ -156,6 +232,10 @@ bool FakeUDisks2::handleMessage(const QDBusMessage& message, const QDBusConnecti
                       message.signature(),
                       message.arguments(),
                       message.isInteractiveAuthorizationAllowed()});
+    // What the table listed of volumes unmounted just before this call is gone by now.
+    if (std::erase_if(unknownMounts_, [](const UnknownMount& mount) { return mount.stale; }) > 0) {
+        WriteMountsFile();
+    }
     if (unanswered_.contains(method)) {
         return true;
     }
@@ -163,7 +243,13 @@ bool FakeUDisks2::handleMessage(const QDBusMessage& message, const QDBusConnecti
         const Failure failure = failures_.take(method);
         return connection.send(message.createErrorReply(failure.name, failure.message));
     }
-    return connection.send(Answer(message));
+    replySlowly_ = false;
+    const QDBusMessage reply = Answer(message);
+    if (!replySlowly_) {
+        return connection.send(reply);
+    }
+    QTimer::singleShot(slowFailureDelay_, this, [connection, reply] { connection.send(reply); });
+    return true;
 }
 
 QDBusMessage FakeUDisks2::Answer(const QDBusMessage& message) {
@@ -177,10 +263,11 @@ QDBusMessage FakeUDisks2::Answer(const QDBusMessage& message) {
         {QStringLiteral("PartitionTable.CreatePartitionAndFormat"), &FakeUDisks2::CreatePartitionAndFormat},
         {QStringLiteral("Encrypted.Lock"), &FakeUDisks2::Lock},
         {QStringLiteral("LogicalVolume.Deactivate"), &FakeUDisks2::Deactivate},
+        {QStringLiteral("Manager.EnableModules"), &FakeUDisks2::EnableModules},
     };
     const auto handler = handlers.find(MethodName(message.interface(), message.member()));
     const bool onManagedObject =
-        message.path() == kRootPath || objects_.value(QDBusObjectPath(message.path())).contains(message.interface());
+        message.path() == kRootPath || VisibleInterfaces(message.path()).contains(message.interface());
     if (handler == handlers.end() || !onManagedObject) {
         return message.createErrorReply(
             QStringLiteral("org.freedesktop.DBus.Error.UnknownMethod"),
@@ -202,14 +289,31 @@ QDBusMessage FakeUDisks2::ResolveDevice(const QDBusMessage& message) {
 }
 
 QDBusMessage FakeUDisks2::GetManagedObjects(const QDBusMessage& message) {
-    return message.createReply(QVariant::fromValue(objects_));
+    ObjectMap visible;
+    for (auto object = objects_.cbegin(); object != objects_.cend(); ++object) {
+        const auto interfaces = VisibleInterfaces(object.key().path());
+        if (!interfaces.isEmpty()) {
+            visible.insert(object.key(), interfaces);
+        }
+    }
+    return message.createReply(QVariant::fromValue(visible));
 }
 
+// As the service does, unmounts one mount point per call: the latest.
 QDBusMessage FakeUDisks2::Unmount(const QDBusMessage& message) {
-    if (!IsMounted(message.path())) {
-        return UDisksError(message, QStringLiteral("NotMounted"), QStringLiteral("Not mounted"));
+    const QString block = message.path();
+    if (!IsMounted(block)) {
+        return UDisksError(
+            message, QStringLiteral("NotMounted"), QStringLiteral("Device `%1' is not mounted").arg(DevicePath(block)));
     }
-    SetMountPoint(message.path(), QString());
+    if (HeldOpen(block)) {
+        return UDisksError(message,
+                           QStringLiteral("DeviceBusy"),
+                           QStringLiteral("Error unmounting %1: target is busy").arg(DevicePath(block)));
+    }
+    QStringList mountPoints = MountPoints(block);
+    mountPoints.removeLast();
+    SetMountPoints(block, mountPoints);
     return message.createReply();
 }
 
@@ -218,7 +322,7 @@ QDBusMessage FakeUDisks2::Mount(const QDBusMessage& message) {
         return UDisksError(message, QStringLiteral("AlreadyMounted"), QStringLiteral("Already mounted"));
     }
     const QString mountPoint = QStringLiteral("/media/owner/") + LastPathElement(message.path());
-    SetMountPoint(message.path(), mountPoint);
+    SetMountPoints(message.path(), {mountPoint});
     return message.createReply(mountPoint);
 }
 
@@ -226,11 +330,13 @@ QDBusMessage FakeUDisks2::Eject(const QDBusMessage& message) {
     return message.createReply();
 }
 
-// Like the service, refuses to format a disk while one of its volumes is mounted.
+// Like the service, does not refuse to format a disk whose partition is mounted or held: it wipes the table,
+// then fails after a while, the partition still mounted or held.
 QDBusMessage FakeUDisks2::Format(const QDBusMessage& message) {
-    const QString drive = Property(message.path(), kBlock, QStringLiteral("Drive")).value<QDBusObjectPath>().path();
-    if (AnyMountedOnDrive(drive)) {
-        return UDisksError(message, QStringLiteral("DeviceBusy"), QStringLiteral("A volume of the disk is mounted"));
+    if (AnyPartitionInUse(message.path())) {
+        objects_[QDBusObjectPath(message.path())].remove(kPartitionTable);
+        return SlowFailure(message,
+                           QStringLiteral("Error synchronizing after initial wipe: Timed out waiting for object"));
     }
     QMap<QString, QVariantMap>& interfaces = objects_[QDBusObjectPath(message.path())];
     interfaces.remove(kFilesystem);
@@ -249,7 +355,8 @@ QDBusMessage FakeUDisks2::CreatePartitionAndFormat(const QDBusMessage& message) 
     return message.createReply(QVariant::fromValue(QDBusObjectPath(partition)));
 }
 
-// Like the service, refuses to lock a container whose clear text still has a file system mounted.
+// Like the service, refuses to lock a container whose clear text still has a file system mounted, and fails
+// slowly, with the tool's raw text, to lock one whose clear text a process holds open.
 QDBusMessage FakeUDisks2::Lock(const QDBusMessage& message) {
     const QString cleartext =
         Property(message.path(), kEncrypted, QStringLiteral("CleartextDevice")).value<QDBusObjectPath>().path();
@@ -258,6 +365,12 @@ QDBusMessage FakeUDisks2::Lock(const QDBusMessage& message) {
     }
     if (IsMounted(cleartext)) {
         return UDisksError(message, QStringLiteral("DeviceBusy"), QStringLiteral("The clear text is mounted"));
+    }
+    if (HeldOpen(cleartext)) {
+        return SlowFailure(message,
+                           QStringLiteral("Error locking %1 (%2): Failed to deactivate device: Device or resource "
+                                          "busy\n   ")
+                               .arg(DevicePath(message.path()), DevicePath(cleartext)));
     }
     objects_.remove(QDBusObjectPath(cleartext));
     Properties(message.path(), kEncrypted)[QStringLiteral("CleartextDevice")] =
@@ -271,10 +384,33 @@ QDBusMessage FakeUDisks2::Deactivate(const QDBusMessage& message) {
     if (IsMounted(block)) {
         return UDisksError(message, QStringLiteral("DeviceBusy"), QStringLiteral("The logical volume is mounted"));
     }
+    if (HeldOpen(block)) {
+        const QString name = volume.value(QStringLiteral("Name")).toString();
+        return SlowFailure(message,
+                           QStringLiteral("Error deactivating logical volume: Process reported exit code 5:   "
+                                          "Logical volume %1 in use.\n")
+                               .arg(name));
+    }
     objects_.remove(QDBusObjectPath(block));
     volume[QStringLiteral("Active")] = false;
     volume[QStringLiteral("BlockDevice")] = QVariant::fromValue(QDBusObjectPath(kNoObject));
     return message.createReply();
+}
+
+// As the service does on Debian, loads the modules on demand, and answers alike whether or not the LVM
+// module is installed.
+QDBusMessage FakeUDisks2::EnableModules(const QDBusMessage& message) {
+    if (!message.arguments().value(0).toBool()) {
+        return message.createErrorReply(QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs"),
+                                        QStringLiteral("Invalid value \"FALSE\""));
+    }
+    lvmModuleEnabled_ = lvmModuleInstalled_;
+    return message.createReply();
+}
+
+QDBusMessage FakeUDisks2::SlowFailure(const QDBusMessage& message, const QString& text) {
+    replySlowly_ = true;
+    return UDisksError(message, QStringLiteral("Failed"), text);
 }
 
 QVariantMap& FakeUDisks2::Properties(const QString& path, const QString& interface) {
@@ -285,20 +421,69 @@ QVariant FakeUDisks2::Property(const QString& path, const QString& interface, co
     return objects_.value(QDBusObjectPath(path)).value(interface).value(name);
 }
 
-bool FakeUDisks2::AnyMountedOnDrive(const QString& drive) const {
+bool FakeUDisks2::Visible(const QString& interface) const {
+    return lvmModuleEnabled_ || !IsLvmInterface(interface);
+}
+
+QMap<QString, QVariantMap> FakeUDisks2::VisibleInterfaces(const QString& path) const {
+    QMap<QString, QVariantMap> interfaces = objects_.value(QDBusObjectPath(path));
+    interfaces.removeIf([this](const auto& interface) { return !Visible(interface.key()); });
+    return interfaces;
+}
+
+// A partition of the disk is mounted, or an unlocked container or a logical volume is built on it.
+bool FakeUDisks2::AnyPartitionInUse(const QString& disk) const {
     for (auto object = objects_.cbegin(); object != objects_.cend(); ++object) {
         const QString path = object.key().path();
-        if (Property(path, kBlock, QStringLiteral("Drive")).value<QDBusObjectPath>().path() == drive &&
-            IsMounted(path)) {
+        if (Property(path, kPartition, QStringLiteral("Table")).value<QDBusObjectPath>().path() != disk) {
+            continue;
+        }
+        const QString cleartext =
+            Property(path, kEncrypted, QStringLiteral("CleartextDevice")).value<QDBusObjectPath>().path();
+        if (IsMounted(path) || HeldOpen(path) || (!cleartext.isEmpty() && cleartext != kNoObject)) {
             return true;
         }
     }
     return false;
 }
 
-void FakeUDisks2::SetMountPoint(const QString& block, const QString& mountPoint) {
-    const QByteArrayList mountPoints = mountPoint.isEmpty() ? QByteArrayList() : QByteArrayList{Bytes(mountPoint)};
-    Properties(block, kFilesystem)[QStringLiteral("MountPoints")] = QVariant::fromValue(mountPoints);
+QString FakeUDisks2::DevicePath(const QString& block) const {
+    QByteArray device = Property(block, kBlock, QStringLiteral("Device")).toByteArray();
+    device.chop(1);
+    return QString::fromUtf8(device);
+}
+
+// The kernel's table names a device-mapper device by its /dev/mapper name.
+QString FakeUDisks2::MountedFrom(const QString& block) const {
+    QByteArray preferred = Property(block, kBlock, QStringLiteral("PreferredDevice")).toByteArray();
+    preferred.chop(1);
+    return preferred.isEmpty() ? DevicePath(block) : QString::fromUtf8(preferred);
+}
+
+void FakeUDisks2::SetMountPoints(const QString& block, const QStringList& mountPoints) {
+    QByteArrayList bytes;
+    for (const QString& mountPoint : mountPoints) {
+        bytes << Bytes(mountPoint);
+    }
+    Properties(block, kFilesystem)[QStringLiteral("MountPoints")] = QVariant::fromValue(bytes);
+    WriteMountsFile();
+}
+
+void FakeUDisks2::WriteMountsFile() {
+    if (!mountsFile_) {
+        return;
+    }
+    std::ofstream file(*mountsFile_, std::ios::trunc);
+    file << "/dev/vda1 / ext4 rw,relatime 0 0\n";
+    for (auto object = objects_.cbegin(); object != objects_.cend(); ++object) {
+        for (const QString& mountPoint : MountPoints(object.key().path())) {
+            file << MountsField(MountedFrom(object.key().path())) << ' ' << MountsField(mountPoint)
+                 << " vfat rw,nosuid,nodev 0 0\n";
+        }
+    }
+    for (const UnknownMount& mount : unknownMounts_) {
+        file << MountsField(mount.device) << ' ' << MountsField(mount.mountPoint) << " vfat rw 0 0\n";
+    }
 }
 
 }  // namespace udisks_test

@@ -7,8 +7,12 @@
 #include <QMap>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <QVariantMap>
+#include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,18 @@ namespace udisks_test {
 // A small stand-in for the UDisks2 service: drives, block devices and filesystems in memory, the methods
 // that the disk operations call, and a record of every call. It answers on the thread that runs the event
 // loop, so a client that blocked the loop while waiting for an answer would never get one.
+//
+// It behaves as the real service (udisksd 2.9) does where that matters to a release or a format:
+// - Filesystem.Unmount takes one mount point off per call, however many the file system has;
+// - Block.Format of a disk whose partition is mounted or held does not refuse: it wipes the partition table,
+//   then fails after a while with the volume still mounted;
+// - Encrypted.Lock and LogicalVolume.Deactivate of a device held open fail with Error.Failed after a while,
+//   with the tool's raw text (a trailing newline, padding);
+// - the LVM interfaces are there only once a client has called Manager.EnableModules(true), and only when
+//   the LVM module is installed;
+// - a block device may have no drive (a loop device's Drive is "/").
+// It can also keep a mounts file in the kernel's format in line with its mount points, as the kernel's table
+// is in line with the real service's, for the disk layer to read.
 class FakeUDisks2 : public QDBusVirtualObject {
 public:
     struct Call {
@@ -36,9 +52,16 @@ public:
     // Adds objects; each returns the object's path.
     QString AddDrive(const QString& name, bool ejectable);
     QString AddBlockDevice(const QString& bsdName, const QString& drive);
+    // A partition of the disk `disk`, on the disk's drive (none for a loop device).
+    QString AddPartition(const QString& bsdName, const QString& disk);
     // Gives a block device a filesystem, mounted at `mountPoint` unless that is empty.
     void AddFilesystem(const QString& block, const QString& mountPoint);
+    // Mounts the block device's filesystem once more (a second mount, a bind mount).
+    void AddMountPoint(const QString& block, const QString& mountPoint);
     bool IsMounted(const QString& block) const;
+    QStringList MountPoints(const QString& block) const;
+    // A process keeps the device open, or has its current folder in the device's mounted file system.
+    void SetHeldOpen(const QString& block, bool held);
     // Unlocks an encrypted container on the block device `backing`: its clear text is a new block device
     // `cleartextName` ("dm-0"), with no drive, whose path is returned.
     QString AddUnlockedContainer(const QString& backing, const QString& cleartextName);
@@ -46,6 +69,21 @@ public:
     // no drive, whose path is returned.
     QString AddLogicalVolume(const QString& group, const QString& name, const QString& blockName);
     bool Exists(const QString& path) const;
+    bool HasPartitionTable(const QString& disk) const;
+
+    // Whether the LVM module (udisks2-lvm2) is installed; it is unless told otherwise. It is enabled only by
+    // Manager.EnableModules(true).
+    void SetLvmModuleInstalled(bool installed) { lvmModuleInstalled_ = installed; }
+    bool LvmModuleEnabled() const { return lvmModuleEnabled_; }
+    // How long the slow failures take: a lock or deactivation of a device held open, a format under a mounted
+    // partition. The real service takes 5 to 8 and about 20 seconds; tests keep it short.
+    void SetSlowFailureDelay(std::chrono::milliseconds delay) { slowFailureDelay_ = delay; }
+
+    // From now on writes `file` in the format of /proc/self/mounts after every change of a mount point.
+    void KeepMountsFile(const std::filesystem::path& file);
+    // Puts a line into the mounts file that the service knows nothing of. A stale one goes at the next call
+    // that the service answers, as a volume that was unmounted just before that call; the others stay.
+    void AddUnknownMount(const QString& device, const QString& mountPoint, bool stale);
 
     // The next call of `method` gets this error in place of its answer.
     void FailNext(const QString& method, const QString& errorName, const QString& errorMessage);
@@ -76,14 +114,35 @@ private:
     QDBusMessage CreatePartitionAndFormat(const QDBusMessage& message);
     QDBusMessage Lock(const QDBusMessage& message);
     QDBusMessage Deactivate(const QDBusMessage& message);
+    QDBusMessage EnableModules(const QDBusMessage& message);
+    QDBusMessage SlowFailure(const QDBusMessage& message, const QString& text);
 
     QVariantMap& Properties(const QString& path, const QString& interface);
     QVariant Property(const QString& path, const QString& interface, const QString& name) const;
-    bool AnyMountedOnDrive(const QString& drive) const;
-    void SetMountPoint(const QString& block, const QString& mountPoint);
+    bool Visible(const QString& interface) const;
+    QMap<QString, QVariantMap> VisibleInterfaces(const QString& path) const;
+    bool AnyPartitionInUse(const QString& disk) const;
+    bool HeldOpen(const QString& block) const { return heldOpen_.contains(block); }
+    QString DevicePath(const QString& block) const;
+    QString MountedFrom(const QString& block) const;
+    void SetMountPoints(const QString& block, const QStringList& mountPoints);
+    void WriteMountsFile();
+
+    struct UnknownMount {
+        QString device;
+        QString mountPoint;
+        bool stale;
+    };
 
     QDBusConnection bus_;
     QMap<QDBusObjectPath, QMap<QString, QVariantMap>> objects_;
+    QSet<QString> heldOpen_;
+    bool lvmModuleInstalled_ = true;
+    bool lvmModuleEnabled_ = false;
+    std::chrono::milliseconds slowFailureDelay_{60};
+    std::optional<std::filesystem::path> mountsFile_;
+    std::vector<UnknownMount> unknownMounts_;
+    bool replySlowly_ = false;  // the answer being made is a slow failure
     QMap<QString, Failure> failures_;
     QSet<QString> unanswered_;
     std::vector<Call> calls_;

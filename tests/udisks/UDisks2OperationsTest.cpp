@@ -2,17 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
 #include <QDBusArgument>
-#include <QEventLoop>
-#include <functional>
-#include <optional>
+#include <algorithm>
 #include <ostream>
 #include <string>
 
-#include "FakeUDisks2.h"
-#include "PrivateBus.h"
-#include "platform/linux/UDisks2Operations.h"
+#include "ServiceFixture.h"
 
 namespace udisks_test {
 namespace {
@@ -25,21 +20,6 @@ using testing::HasSubstr;
 const QString kBusy = QStringLiteral("org.freedesktop.UDisks2.Error.DeviceBusy");
 const QString kBusyMessage = QStringLiteral("Error unmounting /dev/sdb1: target is busy");
 
-QCoreApplication& Application() {
-    static int argc = 1;
-    static char name[] = "udisks_tests";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication application(argc, argv);
-    return application;
-}
-
-// What the application's loop does while a disk operation waits: everything but user input.
-void RunLoopUntil(const std::function<bool()>& done) {
-    while (!done()) {
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents | QEventLoop::ExcludeUserInputEvents);
-    }
-}
-
 QVariantMap MapArgument(const QVariant& argument) {
     return qdbus_cast<QVariantMap>(argument);
 }
@@ -50,34 +30,7 @@ void ExpectFailure(const DiskResult& result, const QString& name, const QString&
     EXPECT_FALSE(result.Succeeded());
 }
 
-class UDisks2OperationsTest : public testing::Test {
-protected:
-    void SetUp() override {
-        ASSERT_TRUE(bus_.Start());
-        ASSERT_TRUE(fake_.Register(bus_.Connect(QStringLiteral("fake-udisks2"))));
-        operations_.emplace(RunLoopUntil, [this] { return bus_.Connect(QStringLiteral("client")); });
-    }
-
-    // A USB drive with a disk "sdb" whose partitions 1 and 2 are mounted and 3 is not.
-    void AddDataDisk(bool ejectable) {
-        drive_ = fake_.AddDrive(QStringLiteral("drive_b"), ejectable);
-        fake_.AddBlockDevice(QStringLiteral("sdb"), drive_);
-        sdb1_ = fake_.AddBlockDevice(QStringLiteral("sdb1"), drive_);
-        sdb2_ = fake_.AddBlockDevice(QStringLiteral("sdb2"), drive_);
-        const QString sdb3 = fake_.AddBlockDevice(QStringLiteral("sdb3"), drive_);
-        fake_.AddFilesystem(sdb1_, QStringLiteral("/media/owner/DATA"));
-        fake_.AddFilesystem(sdb2_, QStringLiteral("/media/owner/MORE DATA"));
-        fake_.AddFilesystem(sdb3, QString());
-    }
-
-    QCoreApplication& application_ = Application();
-    PrivateBus bus_;
-    FakeUDisks2 fake_;
-    std::optional<UDisks2Operations> operations_;
-    QString drive_;
-    QString sdb1_;
-    QString sdb2_;
-};
+using UDisks2OperationsTest = ServiceTest;
 
 TEST_F(UDisks2OperationsTest, UnmountResolvesTheDeviceAndUnmountsItsFilesystem) {
     AddDataDisk(true);
@@ -85,13 +38,16 @@ TEST_F(UDisks2OperationsTest, UnmountResolvesTheDeviceAndUnmountsItsFilesystem) 
     const DiskResult result = operations_->Unmount("sdb1");
 
     EXPECT_TRUE(result.Succeeded()) << result.errorName << ": " << result.errorMessage;
-    EXPECT_THAT(fake_.CallSummary(), ElementsAre("Manager.ResolveDevice Manager", "Filesystem.Unmount sdb1"));
+    EXPECT_THAT(
+        fake_.CallSummary(),
+        ElementsAre(
+            "Manager.ResolveDevice Manager", "ObjectManager.GetManagedObjects UDisks2", "Filesystem.Unmount sdb1"));
     const auto& resolve = fake_.Calls().at(0);
     EXPECT_EQ(resolve.signature, QStringLiteral("a{sv}a{sv}"));
     EXPECT_EQ(MapArgument(resolve.arguments.at(0)),
               (QVariantMap{{QStringLiteral("path"), QStringLiteral("/dev/sdb1")}}));
-    EXPECT_EQ(fake_.Calls().at(1).signature, QStringLiteral("a{sv}"));
-    EXPECT_TRUE(fake_.Calls().at(1).interactiveAuthorizationAllowed);
+    EXPECT_EQ(fake_.Calls().at(2).signature, QStringLiteral("a{sv}"));
+    EXPECT_TRUE(fake_.Calls().at(2).interactiveAuthorizationAllowed);
     EXPECT_FALSE(fake_.IsMounted(sdb1_));
     EXPECT_TRUE(fake_.IsMounted(sdb2_));
 }
@@ -159,6 +115,36 @@ INSTANTIATE_TEST_SUITE_P(
         Operation{
             "EraseToolDisk",
             [](UDisks2Operations& disks, const std::string& name) { return disks.EraseToolDisk(name, "TOVAK TOOL"); }}),
+    [](const testing::TestParamInfo<Operation>& test) { return std::string(test.param.name); });
+
+// The service takes one mount point off per Unmount: a volume mounted twice (a second mount, a bind mount)
+// needs a call for each.
+class MountedTwiceTest : public UDisks2OperationsTest, public testing::WithParamInterface<Operation> {};
+
+TEST_P(MountedTwiceTest, EveryMountPointIsTakenOff) {
+    AddDataDisk(true);
+    fake_.AddMountPoint(sdb1_, QStringLiteral("/media/owner/DATA1"));
+    fake_.AddMountPoint(sdb1_, QStringLiteral("/home/owner/bound"));
+    const QString cleartext = fake_.AddUnlockedContainer(sdb2_, QStringLiteral("dm-0"));
+    fake_.AddFilesystem(cleartext, QStringLiteral("/media/owner/SECRET"));
+    fake_.AddMountPoint(cleartext, QStringLiteral("/home/owner/secret"));
+    const char* name = GetParam().name == std::string("ReleaseHolder") ? "dm-0" : "sdb1";
+
+    const DiskResult result = GetParam().run(*operations_, name);
+
+    EXPECT_TRUE(result.Succeeded()) << result.errorName << ": " << result.errorMessage;
+    EXPECT_THAT(fake_.MountPoints(GetParam().name == std::string("ReleaseHolder") ? cleartext : sdb1_),
+                testing::IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachRelease,
+    MountedTwiceTest,
+    testing::Values(
+        Operation{"Eject", [](UDisks2Operations& disks, const std::string& name) { return disks.Eject(name); }},
+        Operation{"Unmount", [](UDisks2Operations& disks, const std::string& name) { return disks.Unmount(name); }},
+        Operation{"ReleaseHolder",
+                  [](UDisks2Operations& disks, const std::string& name) { return disks.ReleaseHolder(name); }}),
     [](const testing::TestParamInfo<Operation>& test) { return std::string(test.param.name); });
 
 class EjectTest : public UDisks2OperationsTest, public testing::WithParamInterface<const char*> {};
@@ -342,12 +328,39 @@ TEST_F(ReleaseHolderTest, DeactivatesALogicalVolumeAndLeavesAnUnmountedFileSyste
     const DiskResult result = operations_->ReleaseHolder("dm-1");
 
     EXPECT_TRUE(result.Succeeded()) << result.errorName << ": " << result.errorMessage;
+    // The service shows logical volumes only once its modules are enabled.
     EXPECT_THAT(fake_.CallSummary(),
                 ElementsAre("Manager.ResolveDevice Manager",
                             "ObjectManager.GetManagedObjects UDisks2",
+                            "Manager.EnableModules Manager",
+                            "ObjectManager.GetManagedObjects UDisks2",
                             "LogicalVolume.Deactivate data"));
+    EXPECT_EQ(fake_.Calls().at(2).signature, QStringLiteral("b"));
+    EXPECT_EQ(fake_.Calls().at(2).arguments.at(0), QVariant(true));
     EXPECT_EQ(fake_.Calls().back().signature, QStringLiteral("a{sv}"));
     EXPECT_FALSE(fake_.Exists(volume));
+
+    // Once enabled they stay: a second volume needs no second call.
+    fake_.AddLogicalVolume(QStringLiteral("vg0"), QStringLiteral("more"), QStringLiteral("dm-2"));
+    EXPECT_TRUE(operations_->ReleaseHolder("dm-2").Succeeded());
+    EXPECT_EQ(fake_.CallSummary().back(), "LogicalVolume.Deactivate more");
+    const auto calls = fake_.CallSummary();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Manager.EnableModules Manager"), 1);
+}
+
+// Without the LVM module the service cannot tell a logical volume from any other mapping: udev's links can.
+TEST_F(ReleaseHolderTest, ALogicalVolumeWithoutTheServicesLvmModuleSaysWhatIsMissing) {
+    fake_.SetLvmModuleInstalled(false);
+    const QString volume =
+        fake_.AddLogicalVolume(QStringLiteral("vg0"), QStringLiteral("data"), QStringLiteral("dm-1"));
+    fake_.AddFilesystem(volume, QStringLiteral("/media/owner/LVM DATA"));
+
+    const DiskResult result = operations_->ReleaseHolder("dm-1");
+
+    EXPECT_EQ(result.errorName, platform::kDiskErrorNoLvmSupport);
+    EXPECT_THAT(result.errorMessage, HasSubstr("/dev/dm-1"));
+    EXPECT_THAT(result.errorMessage, HasSubstr("udisks2-lvm2"));
+    EXPECT_TRUE(fake_.IsMounted(volume));
 }
 
 TEST_F(ReleaseHolderTest, AMappingThatIsNeitherIsLeftMountedAndFails) {
@@ -359,6 +372,7 @@ TEST_F(ReleaseHolderTest, AMappingThatIsNeitherIsLeftMountedAndFails) {
     EXPECT_EQ(result.errorName, platform::kDiskErrorCannotClose);
     EXPECT_THAT(result.errorMessage, HasSubstr("/dev/dm-2"));
     EXPECT_EQ(fake_.CallSummary().back(), "ObjectManager.GetManagedObjects UDisks2");
+    EXPECT_TRUE(fake_.LvmModuleEnabled());
     EXPECT_TRUE(fake_.IsMounted(mapping));
 }
 

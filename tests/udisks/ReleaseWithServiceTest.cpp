@@ -1,0 +1,82 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "ServiceFixture.h"
+#include "disk/VolumeRelease.h"
+#include "platform/linux/ProcMountTable.h"
+#include "support/MapHolders.h"
+#include "support/TempDir.h"
+
+namespace udisks_test {
+namespace {
+
+using testing::Contains;
+using testing::IsEmpty;
+using testing::Not;
+using testing_support::MapHolders;
+
+// The disk layer on the disk operations and the fake service, whose mount points the mounts file that the
+// layer reads follows, as the kernel's table follows the real service's.
+class ReleaseWithServiceTest : public ServiceTest {
+protected:
+    void SetUp() override {
+        ServiceTest::SetUp();
+        fake_.KeepMountsFile(folder_ / "mounts");
+        AddDataDisk(true);
+    }
+
+    bool Release(const std::vector<std::string>& names, bool eject) {
+        return disk::UnmountVolume(names, eject, mounts_, holders_, *operations_, &failure_);
+    }
+
+    std::vector<std::string> MountedFrom() const {
+        const auto table = mounts_.MountedFileSystems();
+        std::vector<std::string> devices;
+        for (const auto& entry : table ? *table : std::vector<platform::MountedFileSystem>{}) {
+            devices.push_back(entry.mountedFrom);
+        }
+        return devices;
+    }
+
+    const std::vector<std::string> kDataDisk{"sdb", "sdb1", "sdb2", "sdb3"};
+    testing_support::TempDir folder_;
+    platform::ProcMountTable mounts_{folder_ / "mounts"};
+    MapHolders holders_;
+    disk::ReleaseFailure failure_;
+};
+
+TEST_F(ReleaseWithServiceTest, AVolumeMountedTwiceIsReleasedWhole) {
+    fake_.AddMountPoint(sdb1_, QStringLiteral("/home/owner/bound"));
+    for (const bool eject : {false, true}) {
+        SCOPED_TRACE(eject ? "eject" : "unmount");
+        fake_.AddMountPoint(sdb1_, QStringLiteral("/media/owner/DATA1"));
+
+        EXPECT_TRUE(Release(kDataDisk, eject)) << failure_.bsdName << ": " << failure_.result.errorMessage;
+        EXPECT_THAT(MountedFrom(), Not(Contains("/dev/sdb1")));
+        EXPECT_THAT(MountedFrom(), Not(Contains("/dev/sdb2")));
+    }
+}
+
+// A mount that the service does not know of (it was made past it) is still a mount of the drive's volume.
+TEST_F(ReleaseWithServiceTest, AMountThatStaysFailsTheReleaseAndIsNamed) {
+    fake_.AddUnknownMount(QStringLiteral("/dev/sdb3"), QStringLiteral("/mnt/by hand"), false);
+
+    EXPECT_FALSE(Release(kDataDisk, false));
+    EXPECT_EQ(failure_.cause, disk::ReleaseFailure::Cause::kStillMounted);
+    EXPECT_EQ(failure_.bsdName, "sdb3");
+    EXPECT_EQ(failure_.mountPoint, "/mnt/by hand");
+    // The others were released all the same.
+    EXPECT_THAT(MountedFrom(), Not(Contains("/dev/sdb1")));
+}
+
+// The table listed a volume that went just before the service was asked: it answers "not mounted".
+TEST_F(ReleaseWithServiceTest, AVolumeGoneSinceTheTableWasReadIsReleased) {
+    fake_.AddUnknownMount(QStringLiteral("/dev/sdb3"), QStringLiteral("/media/owner/GONE"), true);
+
+    EXPECT_TRUE(Release({"sdb3"}, false)) << failure_.bsdName << ": " << failure_.result.errorMessage;
+    EXPECT_THAT(MountedFrom(), Not(Contains("/dev/sdb3")));
+}
+
+}  // namespace
+}  // namespace udisks_test
