@@ -357,7 +357,10 @@ private:
     std::optional<std::uint8_t> ChosenTableIndex() const;
     bool HandleFullLock();
     bool DriveAsksToShowRemainingTime();
-    AuthenticationOutcome HandleRefusedPassword(bool firstStage);
+    AuthenticationOutcome OutcomeOfLostAnswer(platform::RequestStatus status,
+                                              bool firstStage,
+                                              const tovak::DeviceStatusRecord& record);
+    AuthenticationOutcome HandleRefusedPassword(bool firstStage, const tovak::DeviceStatusRecord& record);
     tovak::Secret TypedPassword() const;
     void ShowComputerClock();
     void ShowDriveClock();

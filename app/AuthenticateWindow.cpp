@@ -101,14 +101,34 @@ AuthenticationOutcome AppDelegate::Authenticate(bool firstStage, const tovak::Se
     if (status == platform::kStatusSuccess) {
         return AuthenticationOutcome::kAccepted;
     }
-    return HandleRefusedPassword(firstStage);
-}
-
-AuthenticationOutcome AppDelegate::HandleRefusedPassword(bool firstStage) {
     tovak::DeviceStatusRecord record;
     if (!ReadSenseOfRefusal(record)) {
         return AuthenticationOutcome::kRefused;
     }
+    if (status == platform::kStatusTimeout || status == platform::kStatusIoError) {
+        return OutcomeOfLostAnswer(status, firstStage, record);
+    }
+    return HandleRefusedPassword(firstStage, record);
+}
+
+// The request ran out of time or its connection failed, perhaps after the drive had taken the password: the
+// drive's state tells. Its sense data does not, since it may speak of an earlier request.
+AuthenticationOutcome AppDelegate::OutcomeOfLostAnswer(platform::RequestStatus status,
+                                                       bool firstStage,
+                                                       const tovak::DeviceStatusRecord& record) {
+    const auto state = record.SecurityState();
+    if (state == tovak::kStateFullLock) {
+        ShowFailure(Text("IDS_ERR_TOVAK_DRIVE_LOST"));
+        return AuthenticationOutcome::kDriveLost;
+    }
+    if (state == tovak::kStateUnlocked || (firstStage && state == tovak::kStateLockedFinalStage)) {
+        return AuthenticationOutcome::kAccepted;
+    }
+    ErrorMessageBox(status);
+    return AuthenticationOutcome::kRefused;
+}
+
+AuthenticationOutcome AppDelegate::HandleRefusedPassword(bool firstStage, const tovak::DeviceStatusRecord& record) {
     // A drive that lost its key with the last trial may still call the try a wrong password: it is lost all the
     // same, and no further try can help.
     if (record.SecurityState() == tovak::kStateFullLock) {

@@ -56,6 +56,11 @@ void AppDelegate::ErrorMessageBox(platform::RequestStatus status) {
         ShowFailure(Text("IDS_ERR_DRIVE_TIMEOUT"));
         return;
     }
+    // So may one whose connection failed: its answer, had the drive refused, is lost with it.
+    if (status == platform::kStatusIoError) {
+        ShowFailure(Text("IDS_ERR_DRIVE_IO"));
+        return;
+    }
     // A short answer is no refusal: the drive's sense data would speak of another request.
     if (status == platform::kStatusShortRead) {
         ShowFailure(Text("IDS_COMMAND_FAIL"));

@@ -173,6 +173,9 @@ platform::ControlResult SimDrive::Transfer(const ControlSetup& setup, std::uint8
         PowerDown();
         pendingConnectionChange_ = ConnectionChange::kLeftBus;
     } else if (const auto fault = TakeInjectedFault(setup)) {
+        if (fault->carriedOut) {
+            CarryOutWithoutAnswer(setup, data);
+        }
         outcome.status = fault->status;
         sense_ = fault->sense.value_or(sense_);
     } else {
@@ -193,6 +196,16 @@ platform::ControlResult SimDrive::Transfer(const ControlSetup& setup, std::uint8
     const bool moved = outcome.status == platform::kStatusSuccess;
     const std::size_t transferred = setup.IsDeviceToHost() ? outcome.reply.size() : moved ? setup.wLength : 0;
     return {outcome.status, static_cast<std::uint16_t>(transferred)};
+}
+
+// The drive acts on the request, but what it would send back never reaches the caller.
+void SimDrive::CarryOutWithoutAnswer(const ControlSetup& setup, std::uint8_t* data) {
+    if (!setup.IsDeviceToHost()) {
+        Execute(setup, data);
+        return;
+    }
+    std::vector<std::uint8_t> lost(setup.wLength);
+    Execute(setup, lost.data());
 }
 
 SimDrive::Outcome SimDrive::Execute(const ControlSetup& setup, std::uint8_t* data) {

@@ -36,10 +36,13 @@ enum class LastTrialAnswer {
     kAuthenticationFailed,  // 05/74/40, as for any wrong password, the drive already in the full-lock state
 };
 
-// An injected failure: the request returns `status`; with `sense`, that becomes the drive's sense data.
+// An injected failure: the request returns `status`; with `sense`, that becomes the drive's sense data. With
+// `carriedOut` the answer is lost after the drive acted: the drive carries the request out as it would (its
+// sense data is then what the request left), but the caller gets `status` and no data.
 struct Fault {
     platform::RequestStatus status = platform::kStatusStall;
     std::optional<Sense> sense;
+    bool carriedOut = false;
 };
 
 // How the drive's connection to the bus changes on its own.
@@ -123,6 +126,7 @@ private:
     using Reply = std::vector<std::uint8_t>;
 
     Outcome Execute(const platform::ControlSetup& setup, std::uint8_t* data);
+    void CarryOutWithoutAnswer(const platform::ControlSetup& setup, std::uint8_t* data);
     Refusal Dispatch(const platform::ControlSetup& setup, const std::uint8_t* data, Reply& reply);
     std::optional<Fault> TakeInjectedFault(const platform::ControlSetup& setup);
     void Record(const platform::ControlSetup& setup, const std::uint8_t* data, const Outcome& outcome);

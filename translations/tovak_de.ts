@@ -502,6 +502,10 @@ Die neuen Einstellungen des Laufwerks gelten; nur das Werkzeug-Volume mit dem Pr
         <source>The drive did not answer in time. What was asked of it may have taken effect or not: check the drive's state (unplug it, plug it in again and open the utility) before you go on.</source>
         <translation>Das Laufwerk hat nicht rechtzeitig geantwortet. Die Anfrage kann ausgeführt worden sein oder nicht: Prüfen Sie den Zustand des Laufwerks (trennen Sie es, schließen Sie es wieder an und öffnen Sie das Programm), bevor Sie fortfahren.</translation>
     </message>
+    <message id="IDS_ERR_DRIVE_IO">
+        <source>The connection to the drive failed during the request. What was asked of it may have taken effect or not: check the drive's state (unplug it, plug it in again and open the utility) before you go on.</source>
+        <translation>Die Verbindung zum Laufwerk ist während der Anfrage abgebrochen. Die Anfrage kann ausgeführt worden sein oder nicht: Prüfen Sie den Zustand des Laufwerks (trennen Sie es, schließen Sie es wieder an und öffnen Sie das Programm), bevor Sie fortfahren.</translation>
+    </message>
     <message id="IDS_LABEL_CHANGE_NEW_1ST_PASSWORD">
         <source>&amp;New first password:</source>
         <translation>&amp;Neues erstes Passwort:</translation>

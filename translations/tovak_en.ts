@@ -502,6 +502,10 @@ The drive's new settings are in force; only the tool volume with the utility is 
         <source>The drive did not answer in time. What was asked of it may have taken effect or not: check the drive's state (unplug it, plug it in again and open the utility) before you go on.</source>
         <translation>The drive did not answer in time. What was asked of it may have taken effect or not: check the drive's state (unplug it, plug it in again and open the utility) before you go on.</translation>
     </message>
+    <message id="IDS_ERR_DRIVE_IO">
+        <source>The connection to the drive failed during the request. What was asked of it may have taken effect or not: check the drive's state (unplug it, plug it in again and open the utility) before you go on.</source>
+        <translation>The connection to the drive failed during the request. What was asked of it may have taken effect or not: check the drive's state (unplug it, plug it in again and open the utility) before you go on.</translation>
+    </message>
     <message id="IDS_LABEL_CHANGE_NEW_1ST_PASSWORD">
         <source>&amp;New first password:</source>
         <translation>&amp;New first password:</translation>

@@ -294,6 +294,10 @@ const char* const kTextIds[] = {
     //% "check the drive's state (unplug it, plug it in again and open the utility) before you go "
     //% "on."
     QT_TRID_NOOP("IDS_ERR_DRIVE_TIMEOUT"),
+    //% "The connection to the drive failed during the request. What was asked of it may have "
+    //% "taken effect or not: check the drive's state (unplug it, plug it in again and open the "
+    //% "utility) before you go on."
+    QT_TRID_NOOP("IDS_ERR_DRIVE_IO"),
     //% "&New first password:"
     QT_TRID_NOOP("IDS_LABEL_CHANGE_NEW_1ST_PASSWORD"),
     //% "New first password &again:"

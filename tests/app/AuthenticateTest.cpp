@@ -205,6 +205,76 @@ TEST_F(AuthenticateTest, AnUnreadableStatusAfterARefusalIsShownAndTheWindowStays
     EXPECT_TRUE(Window().IsVisible());
 }
 
+// The answer to the authenticate request is lost (it ran out of time, or the connection failed) after the
+// drive had acted on it: the state that the status read shows decides. A drive that moved on goes on as after
+// a success; one that did not gets the notice for what happened to the request, never sense data that speaks
+// of no refusal.
+TEST(AuthenticateLostAnswer, TheDrivesStateDecidesWhatFollows) {
+    const struct {
+        const char* name;
+        bool twoPasswords;
+        platform::RequestStatus status;
+        bool carriedOut;
+        std::vector<std::string> requestsAfter;  // after the authenticate request
+        const char* window;                      // the window open afterwards
+        std::vector<std::string> alerts;
+    } cases[] = {
+        {"UnlockedAfterTimeout", false, platform::kStatusTimeout, true, {kStatusRead}, "UnlockedWindow", {}},
+        {"UnlockedAfterIoError", false, platform::kStatusIoError, true, {kStatusRead}, "UnlockedWindow", {}},
+        // The first of two passwords was taken: the drive asks for the second.
+        {"FirstStagePassedAfterTimeout",
+         true,
+         platform::kStatusTimeout,
+         true,
+         {kStatusRead, kStatusRead, kHintRead},
+         "AuthenticateWindow",
+         {}},
+        {"NotCarriedOutAfterTimeout",
+         false,
+         platform::kStatusTimeout,
+         false,
+         {kStatusRead},
+         "AuthenticateWindow",
+         {"IDS_ERR_DRIVE_TIMEOUT"}},
+        {"NotCarriedOutAfterIoError",
+         false,
+         platform::kStatusIoError,
+         false,
+         {kStatusRead},
+         "AuthenticateWindow",
+         {"IDS_ERR_DRIVE_IO"}},
+    };
+    for (const auto& c : cases) {
+        AppWorld world;
+        auto& drive =
+            world.AddDrive(c.twoPasswords ? sim::MakeTwoPasswordDrive(
+                                                "TVK0002", BlockOf("first"), BlockOf("second"), 3, AppWorld::kStart)
+                                          : sim::MakeOnePasswordDrive("TVK0001", BlockOf("first"), AppWorld::kStart));
+        world.App().showRealWindows = true;
+        world.App().ApplicationDidFinishLaunching();
+        drive.ClearRequestLog();
+        drive.FailNextCommand(0xB3, {c.status, std::nullopt, c.carriedOut});
+        auto& authenticate = *world.Toolkit().FindWindow("AuthenticateWindow");
+        authenticate.TypeText("AuthenticateTextField", "first");
+        authenticate.Click("AuthenticateSubmit");
+
+        std::vector<std::string> expected{AuthenticateRequest(c.twoPasswords, "first")};
+        expected.insert(expected.end(), c.requestsAfter.begin(), c.requestsAfter.end());
+        EXPECT_EQ(AppWorld::Requests(drive), expected) << c.name;
+        std::vector<std::string> alerts;
+        for (const std::string& key : c.alerts) {
+            alerts.push_back(world.Text(key));
+        }
+        EXPECT_EQ(world.AlertMessages(), alerts) << c.name;
+        auto* window = world.Toolkit().FindWindow(c.window);
+        EXPECT_TRUE(window != nullptr && window->IsVisible()) << c.name;
+        if (c.twoPasswords) {
+            EXPECT_EQ(authenticate.Text("AuthenticateMessage"), world.Text("IDS_ENTER_2ND_PASSWORD")) << c.name;
+        }
+        EXPECT_FALSE(world.Loop().QuitCalled()) << c.name;
+    }
+}
+
 TEST_F(AuthenticateTest, TheRemainingTimeIsShownWhenTheOwnerAskedAndAutoClearIsOn) {
     const struct {
         std::uint8_t hint;

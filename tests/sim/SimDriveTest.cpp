@@ -724,6 +724,20 @@ TEST_F(SimDriveTest, FailsTheNextRequestOfACommand) {
     EXPECT_EQ(XDEV07_Logout(&drive, 0), 0);
 }
 
+TEST_F(SimDriveTest, ALostAnswerFailsTheRequestThatTheDriveCarriedOut) {
+    auto& drive = Use(sim::MakeUnlockedDrive("S1", {kFirst, std::nullopt, 0}, kStart));
+    drive.FailNextCommand(tovak::kCmdLogout, {platform::kStatusTimeout, std::nullopt, true});
+    EXPECT_EQ(XDEV07_Logout(&drive, 0), platform::kStatusTimeout);
+    EXPECT_EQ(SecurityState(), tovak::kStateLockedFinalStage) << "the drive locked all the same";
+    EXPECT_EQ(LastSense(), sim::kSenseNone);
+
+    drive.FailNextCommand(tovak::kCmdGetTimeStatus, {platform::kStatusIoError, std::nullopt, true});
+    tovak::TimeStatusRecord record;
+    record.bytes.fill(0xEE);
+    EXPECT_EQ(XDEV07_TOVAK_GetTimeStatus(&drive, record.bytes.data(), record.kLength, 0), platform::kStatusIoError);
+    EXPECT_EQ(record.bytes[0], 0xEE) << "a lost answer brings no data";
+}
+
 TEST_F(SimDriveTest, LeavesTheBusAtRequestN) {
     auto& drive = Use(sim::MakeBlankDrive("S1"));
     std::vector<sim::ConnectionChange> changes;
