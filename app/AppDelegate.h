@@ -356,7 +356,7 @@ private:
     // The table index of the drive chosen in the selection window, or none.
     std::optional<std::uint8_t> ChosenTableIndex() const;
     bool HandleFullLock();
-    bool DriveAsksToShowRemainingTime();
+    std::optional<bool> DriveAsksToShowRemainingTime();
     AuthenticationOutcome OutcomeOfLostAnswer(platform::RequestStatus status,
                                               bool firstStage,
                                               const tovak::DeviceStatusRecord& record);
@@ -424,4 +424,6 @@ private:
     std::vector<std::uint8_t> selectTovakEntries_;
     // Said after every notice while set: what a failure of the flow under way leaves behind.
     std::string noticeAddendum_;
+    // The program has asked the application to end: hot-plug notices still on their way change nothing.
+    bool ending_ = false;
 };

@@ -18,7 +18,15 @@ void AppDelegate::DisplayAuthenticateWindow(bool firstStage, const std::string& 
     window.SetText(outlets::AuthenticateTextField, "");
     window.SetText(outlets::AuthenticateDeviceTimeText, "");
     window.SetText(outlets::AuthenticateRemainingTimeText, "");
-    DisplayRemainingTimeAuthenticateWindow = DriveAsksToShowRemainingTime();
+    const auto showRemainingTime = DriveAsksToShowRemainingTime();
+    if (!showRemainingTime) {
+        // The drive has gone: no password is asked for.
+        window.Close();
+        ShowFailure(Text("IDS_ERR_NOT_FOUND_TOVAK"));
+        TerminateApplication();
+        return;
+    }
+    DisplayRemainingTimeAuthenticateWindow = *showRemainingTime;
     // The window is reused for the final stage after a first stage that hid the row.
     window.SetHidden(outlets::AuthenticateRemainingTimeTitleText, !DisplayRemainingTimeAuthenticateWindow);
     window.SetHidden(outlets::AuthenticateRemainingTimeText, !DisplayRemainingTimeAuthenticateWindow);
@@ -26,18 +34,23 @@ void AppDelegate::DisplayAuthenticateWindow(bool firstStage, const std::string& 
 }
 
 // The remaining time is shown when the owner chose so (the hint byte) and auto-clear is on. A failed read
-// only hides it.
-bool AppDelegate::DriveAsksToShowRemainingTime() {
+// only hides it; none when the drive has gone.
+std::optional<bool> AppDelegate::DriveAsksToShowRemainingTime() {
     auto* drive = Devices.CurrentUsbIntf.get();
     std::uint8_t hint = 0;
-    if (XDEV07_TOVAK_ReadHintData(drive, tovak::kHintFlagsOffset, &hint, 1, 0) != platform::kStatusSuccess ||
-        (hint & tovak::kHintShowRemainingTime) == 0) {
+    const auto hintRead = XDEV07_TOVAK_ReadHintData(drive, tovak::kHintFlagsOffset, &hint, 1, 0);
+    if (hintRead == platform::kStatusNoDevice) {
+        return std::nullopt;
+    }
+    if (hintRead != platform::kStatusSuccess || (hint & tovak::kHintShowRemainingTime) == 0) {
         return false;
     }
     tovak::TimeStatusRecord timeStatus;
-    return XDEV07_TOVAK_GetTimeStatus(drive, timeStatus.bytes.data(), timeStatus.kLength, 0) ==
-               platform::kStatusSuccess &&
-           timeStatus.ErasePeriod() != 0;
+    const auto timeStatusRead = XDEV07_TOVAK_GetTimeStatus(drive, timeStatus.bytes.data(), timeStatus.kLength, 0);
+    if (timeStatusRead == platform::kStatusNoDevice) {
+        return std::nullopt;
+    }
+    return timeStatusRead == platform::kStatusSuccess && timeStatus.ErasePeriod() != 0;
 }
 
 void AppDelegate::AuthenticateTextDidChange() {
@@ -69,6 +82,7 @@ void AppDelegate::AuthenticateSubmitAction() {
             }
             return;
         case AuthenticationOutcome::kDriveGone:
+            AuthenticateWindow->Close();
             TerminateApplication();
             return;
         case AuthenticationOutcome::kDriveLost:
@@ -101,9 +115,15 @@ AuthenticationOutcome AppDelegate::Authenticate(bool firstStage, const tovak::Se
     if (status == platform::kStatusSuccess) {
         return AuthenticationOutcome::kAccepted;
     }
+    // The drive tells why through its status record, which it has ready a moment after.
+    platform_.clock.SleepSeconds(1);
     tovak::DeviceStatusRecord record;
-    if (!ReadSenseOfRefusal(record)) {
-        return AuthenticationOutcome::kRefused;
+    const auto readStatus =
+        XDEV07_GetDeviceStatus(Devices.CurrentUsbIntf.get(), record.bytes.data(), record.kLength, 0);
+    if (readStatus != platform::kStatusSuccess) {
+        ErrorMessageBox(readStatus);
+        return readStatus == platform::kStatusNoDevice ? AuthenticationOutcome::kDriveGone
+                                                       : AuthenticationOutcome::kRefused;
     }
     if (status == platform::kStatusTimeout || status == platform::kStatusIoError) {
         return OutcomeOfLostAnswer(status, firstStage, record);

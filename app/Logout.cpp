@@ -23,6 +23,11 @@ void AppDelegate::Logout() {
     if (status == platform::kStatusSuccess) {
         return;
     }
+    // A drive that has gone has nothing more to say: the notice tells so once.
+    if (status == platform::kStatusNoDevice) {
+        ErrorMessageBox(status);
+        return;
+    }
     // Whether the drive is still unlocked is read from the drive, so that the notice tells the truth.
     tovak::DeviceStatusRecord record;
     const auto readStatus =

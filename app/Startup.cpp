@@ -26,6 +26,7 @@ void AppDelegate::ShowFirstWindow() {
 }
 
 void AppDelegate::TerminateApplication() {
+    ending_ = true;
     platform_.loop.Quit();
 }
 

@@ -12,6 +12,8 @@ using testing::ElementsAre;
 using testing::IsEmpty;
 using testing_support::AppWorld;
 using testing_support::BlockOf;
+using testing_support::kHintRead;
+using testing_support::kStatusRead;
 
 // The current drive leaves the bus while a window waits for the owner: the owner hears of it at once, the
 // window closes, and the choice of drives comes back, from which the drive can be taken up again.
@@ -82,6 +84,63 @@ TEST(DriveRemoved, AnotherDriveLeavingChangesNothingForTheCurrentOne) {
     EXPECT_TRUE(authenticate.IsVisible());
     EXPECT_FALSE(select.IsVisible());
     EXPECT_EQ(world.App().Devices.CurrentUsbIntf, world.App().Devices.UsbIntf[0]);
+}
+
+// A "no device" answer during an unlock ends the flow there: nothing more is asked of the drive, and the
+// removal notice that follows adds no second message. Each case runs twice: with the drive pulled at that
+// request, and with the drive still there to log what else reached it.
+TEST(DriveRemoved, ANoDeviceAnswerDuringAnUnlockEndsItWithOneMessage) {
+    const struct {
+        const char* name;
+        bool twoPasswords;
+        int failingRequest;  // counted from the first password's request
+        std::vector<std::string> requests;
+    } cases[] = {
+        {"Authenticate", false, 1, {"40 B3"}},
+        {"StatusAfterRefusal", false, 2, {"40 B3", kStatusRead}},
+        // The first of two passwords was taken; the second must not be asked for when the drive has gone.
+        {"HintOfTheSecondStage", true, 3, {"40 B3", kStatusRead, kHintRead}},
+    };
+    for (const auto& c : cases) {
+        for (const bool pulled : {true, false}) {
+            const std::string name = std::string(c.name) + (pulled ? " pulled" : " answered");
+            AppWorld world;
+            auto& drive =
+                world.AddDrive(c.twoPasswords ? sim::MakeTwoPasswordDrive(
+                                                    "TVK0001", BlockOf("one"), BlockOf("two"), 3, AppWorld::kStart)
+                                              : sim::MakeOnePasswordDrive("TVK0001", BlockOf("one"), AppWorld::kStart));
+            world.App().showRealWindows = true;
+            world.App().ApplicationDidFinishLaunching();
+            drive.ClearRequestLog();
+            const auto failing = drive.RequestCount() + static_cast<std::uint64_t>(c.failingRequest);
+            if (pulled) {
+                drive.LeaveBusAtRequest(failing);
+            } else {
+                drive.FailRequest(failing, {platform::kStatusNoDevice, std::nullopt});
+            }
+            auto& authenticate = *world.Toolkit().FindWindow("AuthenticateWindow");
+            // A wrong password makes the drive's status be read after the refusal.
+            const char* typed = std::string(c.name) == "StatusAfterRefusal" ? "wrong" : "one";
+            for (const char* password : {typed, "two"}) {
+                if (authenticate.IsVisible()) {
+                    authenticate.TypeText("AuthenticateTextField", password);
+                    authenticate.Click("AuthenticateSubmit");
+                }
+            }
+            world.Loop().RunPending();
+
+            EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_NOT_FOUND_TOVAK"))) << name;
+            EXPECT_FALSE(authenticate.IsVisible()) << name;
+            EXPECT_TRUE(world.Loop().QuitCalled()) << name;
+            if (!pulled) {
+                std::vector<std::string> requests;
+                for (const auto& request : AppWorld::Requests(drive)) {
+                    requests.push_back(request.substr(0, 5) == "40 B3" ? "40 B3" : request);
+                }
+                EXPECT_EQ(requests, c.requests) << name;
+            }
+        }
+    }
 }
 
 }  // namespace

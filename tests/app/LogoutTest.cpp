@@ -203,11 +203,23 @@ TEST_F(LogoutTest, ALogoutThatRunsOutOfTimeOnADriveThatGivesNoStatusClaimsNothin
     EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_DRIVE_TIMEOUT")));
 }
 
+// The removal notice that follows the "no device" answer adds no second message.
 TEST_F(LogoutTest, ADriveUnpluggedAtTheLogOffIsReportedAsGoneNotAsUnlocked) {
     auto& drive = StartUnlocked({"sdc1"}, "UnlockingWindow");
     drive.LeaveBusAtRequest(drive.RequestCount() + 2);
     Window("UnlockingWindow").Click("UnlockingLogOff");
+    world.Loop().RunPending();
 
+    EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
+    EXPECT_TRUE(world.Loop().QuitCalled());
+}
+
+TEST_F(LogoutTest, ANoDeviceAnswerToTheLogoutEndsTheLogOffAtOnce) {
+    auto& drive = StartUnlocked({"sdc1"}, "UnlockingWindow");
+    drive.FailNextCommand(0xB4, {platform::kStatusNoDevice, std::nullopt});
+    Window("UnlockingWindow").Click("UnlockingLogOff");
+
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kAreaTableRead, kLogoutRequest));
     EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
     EXPECT_TRUE(world.Loop().QuitCalled());
 }
