@@ -235,7 +235,9 @@ public:
     // The periods as the main settings window shows them, in seconds, 0 when off (SettingsChange.cpp).
     std::uint32_t ErasePeriodFromWindow() const;
     std::uint16_t IdleLockPeriodFromWindow() const;
-    // Sends the erase period, then the idle-lock period; false after a failure, which has been shown.
+    // Sends the erase period, then the idle-lock period, as the window holds them: a period whose fields are
+    // still as the drive's own value filled them goes back as that value, which the window may not be able to
+    // show. False after a failure, which has been shown.
     bool SendPeriodsFromWindow();
 
     // The drive's clock (ClockSync.cpp).
@@ -419,6 +421,21 @@ private:
     void WaitForToolAreaDisk();
     void RebuildToolPartition();
     bool rebuildingToolPartition_ = false;
+
+    // The drive's periods, and the fields of the main settings window as they were filled from them.
+    struct ShownPeriods {
+        std::uint32_t eraseSeconds = 0;
+        bool eraseChecked = false;
+        int eraseUnitTag = 0;
+        std::string eraseText;
+        std::uint16_t idleLockSeconds = 0;
+        bool idleLockChecked = false;
+        std::string idleLockText;
+    };
+    void NoteShownPeriods(std::uint32_t eraseSeconds, std::uint16_t idleLockSeconds);
+    bool EraseFieldsAsShown() const;
+    bool IdleLockFieldsAsShown() const;
+    std::optional<ShownPeriods> shownPeriods_;
 
     // The table index of each item of the selection window's list.
     std::vector<std::uint8_t> selectTovakEntries_;

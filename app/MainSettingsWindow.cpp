@@ -268,6 +268,7 @@ bool AppDelegate::ShowExistingSetupOptions(const tovak::DeviceStatusRecord& stat
     } else {
         window.SetText(outlets::AutoLogOffText, std::to_string(idle / kSecondsPerMinute));
     }
+    NoteShownPeriods(erase, idle);
     return true;
 }
 

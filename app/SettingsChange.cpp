@@ -70,7 +70,7 @@ bool AppDelegate::TovakChangeSettings() {
     if (Flags.ChangePassword && !SendChangedPasswords()) {
         return false;
     }
-    // The periods go on every change, so that the drive holds what the window shows.
+    // The periods go on every change.
     return SendPeriodsFromWindow();
 }
 
@@ -158,13 +158,42 @@ std::uint16_t AppDelegate::IdleLockPeriodFromWindow() const {
     return static_cast<std::uint16_t>(LeadingNumber(window.Text(outlets::AutoLogOffText)) * kSecondsPerMinute);
 }
 
+void AppDelegate::NoteShownPeriods(std::uint32_t eraseSeconds, std::uint16_t idleLockSeconds) {
+    const auto& window = *MainSettingsWindow;
+    shownPeriods_ = ShownPeriods{eraseSeconds,
+                                 window.IsChecked(outlets::AutoClearEnabledCheckBox),
+                                 window.SelectedRadioTag(outlets::AutoClearDaysOrMinutesRadioButton),
+                                 window.Text(outlets::AutoClearText),
+                                 idleLockSeconds,
+                                 window.IsChecked(outlets::AutoLogOffEnabledCheckBox),
+                                 window.Text(outlets::AutoLogOffText)};
+}
+
+bool AppDelegate::EraseFieldsAsShown() const {
+    const auto& window = *MainSettingsWindow;
+    return shownPeriods_ && window.IsChecked(outlets::AutoClearEnabledCheckBox) == shownPeriods_->eraseChecked &&
+           window.SelectedRadioTag(outlets::AutoClearDaysOrMinutesRadioButton) == shownPeriods_->eraseUnitTag &&
+           window.Text(outlets::AutoClearText) == shownPeriods_->eraseText;
+}
+
+bool AppDelegate::IdleLockFieldsAsShown() const {
+    const auto& window = *MainSettingsWindow;
+    return shownPeriods_ && window.IsChecked(outlets::AutoLogOffEnabledCheckBox) == shownPeriods_->idleLockChecked &&
+           window.Text(outlets::AutoLogOffText) == shownPeriods_->idleLockText;
+}
+
+// The window shows a period in whole days or minutes and some not at all (under a minute, or between 999
+// minutes and a day); what it shows of one the owner left alone is not what the drive holds.
 bool AppDelegate::SendPeriodsFromWindow() {
-    const auto erase = XDEV07_TOVAK_SetErasePeriod(Devices.CurrentUsbIntf.get(), ErasePeriodFromWindow());
+    const std::uint32_t erasePeriod = EraseFieldsAsShown() ? shownPeriods_->eraseSeconds : ErasePeriodFromWindow();
+    const std::uint16_t idleLockPeriod =
+        IdleLockFieldsAsShown() ? shownPeriods_->idleLockSeconds : IdleLockPeriodFromWindow();
+    const auto erase = XDEV07_TOVAK_SetErasePeriod(Devices.CurrentUsbIntf.get(), erasePeriod);
     if (erase != platform::kStatusSuccess) {
         ErrorMessageBox(erase);
         return false;
     }
-    const auto idleLock = XDEV07_TOVAK_SetIdleLockPeriod(Devices.CurrentUsbIntf.get(), IdleLockPeriodFromWindow());
+    const auto idleLock = XDEV07_TOVAK_SetIdleLockPeriod(Devices.CurrentUsbIntf.get(), idleLockPeriod);
     if (idleLock != platform::kStatusSuccess) {
         ErrorMessageBox(idleLock);
         return false;

@@ -149,34 +149,45 @@ TEST(SettingsChangeTest, OnlyTheRemainingTimeBoxTouchedSendsBothPeriodsAsShown) 
     EXPECT_TRUE(flow.world.Loop().QuitCalled());
 }
 
-// The window shows the periods rounded down to whole days or minutes, and a change sends back what it shows.
-TEST(SettingsChangeTest, PeriodsGoBackAsTheWindowShowsThem) {
+// The window shows the periods in whole days or minutes, and cannot show some at all (under a minute, or
+// between 999 minutes and a day). A change sends back the drive's own value of every period whose fields the
+// owner left as they were shown, so that a protection is never switched off or shortened unasked; a period
+// whose fields were touched goes as the window holds it.
+TEST(SettingsChangeTest, APeriodWhoseFieldsWereNotTouchedGoesBackAsTheDriveHoldsIt) {
     struct Case {
         std::uint32_t erasePeriod;
         std::uint16_t idleLockPeriod;
+        std::string typedAutoLogOff;  // empty: the owner changes only the password
         std::uint32_t erasePeriodSent;
         std::uint16_t idleLockPeriodSent;
     };
     const Case cases[] = {
-        {90, 119, 60, 60},
-        {86400 + 3600, 0, 86400, 0},
-        {59940, 59940, 59940, 59940},
-        {59941, 60, 0, 60},  // shown as 0 days
+        {90, 119, "", 90, 119},
+        {86400 + 3600, 0, "", 86400 + 3600, 0},
+        {59940, 59940, "", 59940, 59940},
+        {59941, 60, "", 59941, 60},  // shown as 0 days
+        {30, 30, "", 30, 30},        // shown as 0 minutes
+        {90, 30, "5", 90, 300},      // typing in one period's field leaves the other's as the drive holds it
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.erasePeriod);
+        SCOPED_TRACE(testing::Message() << c.erasePeriod << " " << c.idleLockPeriod << " " << c.typedAutoLogOff);
         ChangeFlow flow;
         auto state = sim::MakeUnlockedDrive(ChangeFlow::kSerial, {BlockOf("old1"), std::nullopt, 0}, AppWorld::kStart);
         state.time.erasePeriod = c.erasePeriod;
         state.time.idleLockPeriod = c.idleLockPeriod;
         auto& drive = flow.OpenSettings(state);
         flow.ChangePasswords({"old1", "new1", "", "", ""});
+        if (!c.typedAutoLogOff.empty()) {
+            flow.Settings().TypeText("AutoLogOffText", c.typedAutoLogOff);
+        }
         flow.PressOK();
 
-        const auto requests = flow.Requests(drive);
-        ASSERT_EQ(requests.size(), 4u);
-        EXPECT_EQ(requests[1], ErasePeriodRequest(c.erasePeriodSent));
-        EXPECT_EQ(requests[2], IdleLockRequest(c.idleLockPeriodSent));
+        EXPECT_THAT(flow.Requests(drive),
+                    ElementsAre(ChangeFormRequest(kChangeOne, 0, {"new1", "old1"}, 72),
+                                ErasePeriodRequest(c.erasePeriodSent),
+                                IdleLockRequest(c.idleLockPeriodSent),
+                                HintWrite(false)));
+        EXPECT_EQ(drive.State().time.erasePeriod, c.erasePeriodSent);
     }
 }
 
