@@ -59,7 +59,11 @@ std::string RemainingTimeText(const tovak::TimeStatusRecord& record, const platf
     if (record.EraseExpired()) {
         return strings.Text("IDS_EXPIRED");
     }
-    std::uint32_t remaining = record.RemainingSeconds();
+    return DurationText(record.RemainingSeconds(), strings);
+}
+
+std::string DurationText(std::uint32_t seconds, const platform::StringTable& strings) {
+    std::uint32_t remaining = seconds;
     std::string text;
     const std::uint32_t days = remaining / 86400;
     if (days != 0) {

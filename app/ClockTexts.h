@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "device/DeviceRecords.h"
@@ -20,3 +21,6 @@ std::string DriveClockText(const tovak::TimeStatusRecord& record,
 
 // The time left before auto-clear in days, hours and minutes (seconds dropped), or the expired text.
 std::string RemainingTimeText(const tovak::TimeStatusRecord& record, const platform::StringTable& strings);
+
+// A span of time in days, hours and minutes (seconds dropped), as the remaining time is written.
+std::string DurationText(std::uint32_t seconds, const platform::StringTable& strings);

@@ -534,5 +534,109 @@ Die neuen Einstellungen des Laufwerks gelten; nur das Werkzeug-Volume mit dem Pr
         <source>The drive's tool volume was made, but this computer did not mount it, so the utility could not be copied onto it.</source>
         <translation>Das Werkzeug-Volume des Laufwerks wurde angelegt, aber dieser Computer hat es nicht eingehängt, daher konnte das Programm nicht darauf kopiert werden.</translation>
     </message>
+    <message id="IDS_CTL_CLOCK_SET">
+        <source>clock set</source>
+        <translation>Uhr gestellt</translation>
+    </message>
+    <message id="IDS_CTL_CLOCK_NOT_SET">
+        <source>clock not set</source>
+        <translation>Uhr nicht gestellt</translation>
+    </message>
+    <message id="IDS_CTL_OFF">
+        <source>off</source>
+        <translation>aus</translation>
+    </message>
+    <message id="IDS_CTL_YES">
+        <source>yes</source>
+        <translation>ja</translation>
+    </message>
+    <message id="IDS_CTL_NO">
+        <source>no</source>
+        <translation>nein</translation>
+    </message>
+    <message id="IDS_CTL_STATE_NO_SECURE_AREA">
+        <source>no secure area</source>
+        <translation>kein sicherer Bereich</translation>
+    </message>
+    <message id="IDS_CTL_STATE_LOCKED_FIRST">
+        <source>locked, waiting for the first of two passwords</source>
+        <translation>gesperrt, wartet auf das erste von zwei Passwörtern</translation>
+    </message>
+    <message id="IDS_CTL_STATE_LOCKED_SECOND">
+        <source>locked, waiting for the second password</source>
+        <translation>gesperrt, wartet auf das zweite Passwort</translation>
+    </message>
+    <message id="IDS_CTL_STATE_LOCKED">
+        <source>locked</source>
+        <translation>gesperrt</translation>
+    </message>
+    <message id="IDS_CTL_STATE_UNLOCKED">
+        <source>unlocked</source>
+        <translation>entsperrt</translation>
+    </message>
+    <message id="IDS_CTL_STATE_FULL_LOCK">
+        <source>fully locked</source>
+        <translation>vollständig gesperrt</translation>
+    </message>
+    <message id="IDS_CTL_STATE_OTHER">
+        <source>in state %1, which calls for nothing</source>
+        <translation>im Zustand %1, der nichts verlangt</translation>
+    </message>
+    <message id="IDS_CTL_LABEL_STATE">
+        <source>Security state</source>
+        <translation>Sicherheitszustand</translation>
+    </message>
+    <message id="IDS_CTL_LABEL_AREA">
+        <source>Area %1</source>
+        <translation>Bereich %1</translation>
+    </message>
+    <message id="IDS_CTL_LABEL_SHOW_REMAINING_TIME">
+        <source>Time left shown</source>
+        <translation>Verbleibende Zeit angezeigt</translation>
+    </message>
+    <message id="IDS_CTL_PASSWORD_UNACCEPTABLE">
+        <source>The password was not sent: a password of the drive has 1 to 32 characters, each of them one the drive can take.</source>
+        <translation>Das Passwort wurde nicht gesendet: Ein Passwort des Laufwerks hat 1 bis 32 Zeichen, und jedes davon muss das Laufwerk annehmen können.</translation>
+    </message>
+    <message id="IDS_CTL_FULL_LOCK_CLOCK">
+        <source>The drive is fully locked because its clock is not set. Set it with &quot;tovakctl set-clock&quot;, then unlock the drive.</source>
+        <translation>Das Laufwerk ist vollständig gesperrt, weil seine Uhr nicht gestellt ist. Stellen Sie sie mit „tovakctl set-clock“ und entsperren Sie das Laufwerk dann.</translation>
+    </message>
+    <message id="IDS_CTL_NO_DRIVE_SERIAL">
+        <source>No TOVAK drive with the serial number %1 is plugged in (&quot;tovakctl list&quot; shows the drives).</source>
+        <translation>Kein TOVAK-Laufwerk mit der Seriennummer %1 ist angeschlossen („tovakctl list“ zeigt die Laufwerke).</translation>
+    </message>
+    <message id="IDS_CTL_SEVERAL_DRIVES">
+        <source>Several TOVAK drives are plugged in: choose one with --drive SERIAL (&quot;tovakctl list&quot; shows them).</source>
+        <translation>Mehrere TOVAK-Laufwerke sind angeschlossen: Wählen Sie eines mit --drive SERIENNUMMER („tovakctl list“ zeigt sie).</translation>
+    </message>
+    <message id="IDS_CTL_NOTHING_TO_UNLOCK">
+        <source>The drive has no secure area to unlock.</source>
+        <translation>Das Laufwerk hat keinen sicheren Bereich, der zu entsperren wäre.</translation>
+    </message>
+    <message id="IDS_CTL_NO_PASSWORD">
+        <source>No password was read: the input ended first. Nothing was sent to the drive.</source>
+        <translation>Es wurde kein Passwort gelesen: Die Eingabe endete vorher. An das Laufwerk wurde nichts gesendet.</translation>
+    </message>
+    <message id="IDS_CTL_SECURE_DISK_MISSING">
+        <source>The drive is unlocked, but this computer shows no disk of its secure area.</source>
+        <translation>Das Laufwerk ist entsperrt, aber dieser Computer zeigt keinen Datenträger seines sicheren Bereichs.</translation>
+    </message>
+    <message id="IDS_CTL_CANCELLED">
+        <source>Nothing was done.</source>
+        <translation>Es wurde nichts getan.</translation>
+    </message>
+    <message id="IDS_CTL_NEEDS_YES">
+        <source>This command erases what the drive holds, and there is no terminal to ask on: give --yes to go on. Nothing was sent to the drive.</source>
+        <translation>Dieser Befehl löscht, was das Laufwerk enthält, und es gibt kein Terminal für die Rückfrage: Geben Sie --yes an, um fortzufahren. An das Laufwerk wurde nichts gesendet.</translation>
+    </message>
+    <message id="IDS_CTL_CONFIRM_CHOICES">
+        <source>[y/N]</source>
+        <translation>[j/N]</translation>
+    </message>
+    <message id="IDS_CTL_CONFIRM_YES">
+        <source>y</source>
+        <translation>j</translation>
+    </message>
 </context>
 </TS>

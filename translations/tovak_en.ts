@@ -534,5 +534,109 @@ The drive's new settings are in force; only the tool volume with the utility is 
         <source>The drive's tool volume was made, but this computer did not mount it, so the utility could not be copied onto it.</source>
         <translation>The drive's tool volume was made, but this computer did not mount it, so the utility could not be copied onto it.</translation>
     </message>
+    <message id="IDS_CTL_CLOCK_SET">
+        <source>clock set</source>
+        <translation>clock set</translation>
+    </message>
+    <message id="IDS_CTL_CLOCK_NOT_SET">
+        <source>clock not set</source>
+        <translation>clock not set</translation>
+    </message>
+    <message id="IDS_CTL_OFF">
+        <source>off</source>
+        <translation>off</translation>
+    </message>
+    <message id="IDS_CTL_YES">
+        <source>yes</source>
+        <translation>yes</translation>
+    </message>
+    <message id="IDS_CTL_NO">
+        <source>no</source>
+        <translation>no</translation>
+    </message>
+    <message id="IDS_CTL_STATE_NO_SECURE_AREA">
+        <source>no secure area</source>
+        <translation>no secure area</translation>
+    </message>
+    <message id="IDS_CTL_STATE_LOCKED_FIRST">
+        <source>locked, waiting for the first of two passwords</source>
+        <translation>locked, waiting for the first of two passwords</translation>
+    </message>
+    <message id="IDS_CTL_STATE_LOCKED_SECOND">
+        <source>locked, waiting for the second password</source>
+        <translation>locked, waiting for the second password</translation>
+    </message>
+    <message id="IDS_CTL_STATE_LOCKED">
+        <source>locked</source>
+        <translation>locked</translation>
+    </message>
+    <message id="IDS_CTL_STATE_UNLOCKED">
+        <source>unlocked</source>
+        <translation>unlocked</translation>
+    </message>
+    <message id="IDS_CTL_STATE_FULL_LOCK">
+        <source>fully locked</source>
+        <translation>fully locked</translation>
+    </message>
+    <message id="IDS_CTL_STATE_OTHER">
+        <source>in state %1, which calls for nothing</source>
+        <translation>in state %1, which calls for nothing</translation>
+    </message>
+    <message id="IDS_CTL_LABEL_STATE">
+        <source>Security state</source>
+        <translation>Security state</translation>
+    </message>
+    <message id="IDS_CTL_LABEL_AREA">
+        <source>Area %1</source>
+        <translation>Area %1</translation>
+    </message>
+    <message id="IDS_CTL_LABEL_SHOW_REMAINING_TIME">
+        <source>Time left shown</source>
+        <translation>Time left shown</translation>
+    </message>
+    <message id="IDS_CTL_PASSWORD_UNACCEPTABLE">
+        <source>The password was not sent: a password of the drive has 1 to 32 characters, each of them one the drive can take.</source>
+        <translation>The password was not sent: a password of the drive has 1 to 32 characters, each of them one the drive can take.</translation>
+    </message>
+    <message id="IDS_CTL_FULL_LOCK_CLOCK">
+        <source>The drive is fully locked because its clock is not set. Set it with &quot;tovakctl set-clock&quot;, then unlock the drive.</source>
+        <translation>The drive is fully locked because its clock is not set. Set it with &quot;tovakctl set-clock&quot;, then unlock the drive.</translation>
+    </message>
+    <message id="IDS_CTL_NO_DRIVE_SERIAL">
+        <source>No TOVAK drive with the serial number %1 is plugged in (&quot;tovakctl list&quot; shows the drives).</source>
+        <translation>No TOVAK drive with the serial number %1 is plugged in (&quot;tovakctl list&quot; shows the drives).</translation>
+    </message>
+    <message id="IDS_CTL_SEVERAL_DRIVES">
+        <source>Several TOVAK drives are plugged in: choose one with --drive SERIAL (&quot;tovakctl list&quot; shows them).</source>
+        <translation>Several TOVAK drives are plugged in: choose one with --drive SERIAL (&quot;tovakctl list&quot; shows them).</translation>
+    </message>
+    <message id="IDS_CTL_NOTHING_TO_UNLOCK">
+        <source>The drive has no secure area to unlock.</source>
+        <translation>The drive has no secure area to unlock.</translation>
+    </message>
+    <message id="IDS_CTL_NO_PASSWORD">
+        <source>No password was read: the input ended first. Nothing was sent to the drive.</source>
+        <translation>No password was read: the input ended first. Nothing was sent to the drive.</translation>
+    </message>
+    <message id="IDS_CTL_SECURE_DISK_MISSING">
+        <source>The drive is unlocked, but this computer shows no disk of its secure area.</source>
+        <translation>The drive is unlocked, but this computer shows no disk of its secure area.</translation>
+    </message>
+    <message id="IDS_CTL_CANCELLED">
+        <source>Nothing was done.</source>
+        <translation>Nothing was done.</translation>
+    </message>
+    <message id="IDS_CTL_NEEDS_YES">
+        <source>This command erases what the drive holds, and there is no terminal to ask on: give --yes to go on. Nothing was sent to the drive.</source>
+        <translation>This command erases what the drive holds, and there is no terminal to ask on: give --yes to go on. Nothing was sent to the drive.</translation>
+    </message>
+    <message id="IDS_CTL_CONFIRM_CHOICES">
+        <source>[y/N]</source>
+        <translation>[y/N]</translation>
+    </message>
+    <message id="IDS_CTL_CONFIRM_YES">
+        <source>y</source>
+        <translation>y</translation>
+    </message>
 </context>
 </TS>

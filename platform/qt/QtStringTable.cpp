@@ -19,7 +19,7 @@ std::string QtStringTable::CountText(std::string_view key, int count) const {
 namespace {
 
 // Installs the translation `name` of the owner's language from `folder`, unless it is `except`.
-void InstallLocalTranslation(QApplication& app, const QString& name, const QString& folder, const QString& except) {
+void InstallLocalTranslation(QCoreApplication& app, const QString& name, const QString& folder, const QString& except) {
     auto* local = new QTranslator(&app);
     if (local->load(QLocale(), name, QStringLiteral("_"), folder) && local->filePath() != except) {
         QCoreApplication::installTranslator(local);
@@ -32,7 +32,7 @@ void InstallLocalTranslation(QApplication& app, const QString& name, const QStri
 
 // English is installed first and the owner's language over it, so that a text missing from a translation
 // shows in English rather than as its key.
-bool InstallTranslations(QApplication& app) {
+bool InstallTranslations(QCoreApplication& app) {
     auto* english = new QTranslator(&app);
     if (!english->load(QStringLiteral(":/i18n/tovak_en.qm"))) {
         delete english;
@@ -42,6 +42,13 @@ bool InstallTranslations(QApplication& app) {
     InstallLocalTranslation(app, QStringLiteral("tovak"), QStringLiteral(":/i18n"), english->filePath());
     InstallLocalTranslation(
         app, QStringLiteral("qtbase"), QLibraryInfo::path(QLibraryInfo::TranslationsPath), QString());
+    return true;
+}
+
+bool InstallTranslations(QApplication& app) {
+    if (!InstallTranslations(static_cast<QCoreApplication&>(app))) {
+        return false;
+    }
     // The desktop shows each window's title followed by the program's name.
     QGuiApplication::setApplicationDisplayName(qtTrId("IDS_APP_TITLE"));
     return true;

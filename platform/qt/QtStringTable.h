@@ -7,6 +7,7 @@
 #include "platform/StringTable.h"
 
 class QApplication;
+class QCoreApplication;
 
 namespace platform {
 
@@ -21,5 +22,7 @@ public:
 // and Qt's own for the owner's language (its dialogs' and context menus' texts), installs them in `app` and
 // names the application in that language. Returns false when the English texts are missing from the build.
 bool InstallTranslations(QApplication& app);
+// The same for a program without windows, which the desktop does not name.
+bool InstallTranslations(QCoreApplication& app);
 
 }  // namespace platform

@@ -317,6 +317,62 @@ const char* const kTextIds[] = {
     //% "The drive's tool volume was made, but this computer did not mount it, so the utility "
     //% "could not be copied onto it."
     QT_TRID_NOOP("IDS_ERR_TOOL_VOLUME_NOT_MOUNTED"),
+    //% "clock set"
+    QT_TRID_NOOP("IDS_CTL_CLOCK_SET"),
+    //% "clock not set"
+    QT_TRID_NOOP("IDS_CTL_CLOCK_NOT_SET"),
+    //% "off"
+    QT_TRID_NOOP("IDS_CTL_OFF"),
+    //% "yes"
+    QT_TRID_NOOP("IDS_CTL_YES"),
+    //% "no"
+    QT_TRID_NOOP("IDS_CTL_NO"),
+    //% "no secure area"
+    QT_TRID_NOOP("IDS_CTL_STATE_NO_SECURE_AREA"),
+    //% "locked, waiting for the first of two passwords"
+    QT_TRID_NOOP("IDS_CTL_STATE_LOCKED_FIRST"),
+    //% "locked, waiting for the second password"
+    QT_TRID_NOOP("IDS_CTL_STATE_LOCKED_SECOND"),
+    //% "locked"
+    QT_TRID_NOOP("IDS_CTL_STATE_LOCKED"),
+    //% "unlocked"
+    QT_TRID_NOOP("IDS_CTL_STATE_UNLOCKED"),
+    //% "fully locked"
+    QT_TRID_NOOP("IDS_CTL_STATE_FULL_LOCK"),
+    //% "in state %1, which calls for nothing"
+    QT_TRID_NOOP("IDS_CTL_STATE_OTHER"),
+    //% "Security state"
+    QT_TRID_NOOP("IDS_CTL_LABEL_STATE"),
+    //% "Area %1"
+    QT_TRID_NOOP("IDS_CTL_LABEL_AREA"),
+    //% "Time left shown"
+    QT_TRID_NOOP("IDS_CTL_LABEL_SHOW_REMAINING_TIME"),
+    //% "The password was not sent: a password of the drive has 1 to 32 characters, each of them "
+    //% "one the drive can take."
+    QT_TRID_NOOP("IDS_CTL_PASSWORD_UNACCEPTABLE"),
+    //% "The drive is fully locked because its clock is not set. Set it with \"tovakctl set-clock\", "
+    //% "then unlock the drive."
+    QT_TRID_NOOP("IDS_CTL_FULL_LOCK_CLOCK"),
+    //% "No TOVAK drive with the serial number %1 is plugged in (\"tovakctl list\" shows the drives)."
+    QT_TRID_NOOP("IDS_CTL_NO_DRIVE_SERIAL"),
+    //% "Several TOVAK drives are plugged in: choose one with --drive SERIAL (\"tovakctl list\" "
+    //% "shows them)."
+    QT_TRID_NOOP("IDS_CTL_SEVERAL_DRIVES"),
+    //% "The drive has no secure area to unlock."
+    QT_TRID_NOOP("IDS_CTL_NOTHING_TO_UNLOCK"),
+    //% "No password was read: the input ended first. Nothing was sent to the drive."
+    QT_TRID_NOOP("IDS_CTL_NO_PASSWORD"),
+    //% "The drive is unlocked, but this computer shows no disk of its secure area."
+    QT_TRID_NOOP("IDS_CTL_SECURE_DISK_MISSING"),
+    //% "Nothing was done."
+    QT_TRID_NOOP("IDS_CTL_CANCELLED"),
+    //% "This command erases what the drive holds, and there is no terminal to ask on: give --yes "
+    //% "to go on. Nothing was sent to the drive."
+    QT_TRID_NOOP("IDS_CTL_NEEDS_YES"),
+    //% "[y/N]"
+    QT_TRID_NOOP("IDS_CTL_CONFIRM_CHOICES"),
+    //% "y"
+    QT_TRID_NOOP("IDS_CTL_CONFIRM_YES"),
 };
 // clang-format on
 
