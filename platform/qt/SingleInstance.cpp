@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 #include <QApplication>
@@ -20,6 +21,10 @@ namespace {
 
 constexpr char kShowRequest[] = "show\n";
 constexpr int kPendingRequests = 4;
+constexpr time_t kAnswerTimeoutSeconds = 1;
+// How long a start waits for the lock's holder to listen: 20 pauses of 10 ms.
+constexpr int kHolderStartTries = 20;
+constexpr useconds_t kHolderStartPauseMicroseconds = 10000;
 
 // The socket's address, or nothing when the path does not fit in one.
 std::optional<sockaddr_un> SocketAddress(const QByteArray& path) {
@@ -41,17 +46,27 @@ SingleInstance::SingleInstance(const QString& name, const QString& folder)
     const QByteArray lockPath = QFile::encodeName(QDir(folder).filePath(name + ".lock"));
     lockFile_ = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
     const bool locked = lockFile_ >= 0 && ::flock(lockFile_, LOCK_EX | LOCK_NB) == 0;
-    if (!locked && AskRunningCopyToShow()) {
+    // A copy may listen without the lock (it took over from a holder that did not answer), so even the
+    // lock's new holder asks first.
+    auto reach = AskRunningCopyToShow();
+    if (!locked && reach == Reach::kNobodyListens) {
+        reach = WaitForHolderToListen();
+    }
+    if (reach == Reach::kAnswered) {
         return;
     }
-    // Either the lock is ours (a copy that crashed holds it no longer), or the lock file cannot be had or its
-    // holder does not answer: this copy runs, as the only one that can answer.
+    // Nobody listens: either the lock is ours (a copy that crashed holds it no longer), or its holder does
+    // not answer. This copy runs, as the only one that can answer.
     first_ = true;
     Listen();
 }
 
 SingleInstance::~SingleInstance() {
     requests_.reset();
+    for (auto& [peer, notifier] : peers_) {
+        notifier.reset();
+        ::close(peer);
+    }
     if (server_ >= 0) {
         ::close(server_);
         ::unlink(socketPath_.constData());
@@ -61,24 +76,44 @@ SingleInstance::~SingleInstance() {
     }
 }
 
-bool SingleInstance::AskRunningCopyToShow() const {
+// A copy that is reached never runs beside the one it reached, whether or not its request then gets through:
+// that one is alive, and may only be busy or ending.
+SingleInstance::Reach SingleInstance::AskRunningCopyToShow() const {
     const auto address = SocketAddress(socketPath_);
     if (!address) {
-        return false;
+        return Reach::kUnreachable;
     }
     const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (peer < 0) {
-        return false;
+        return Reach::kUnreachable;
     }
-    const std::size_t requestLength = sizeof kShowRequest - 1;
-    const bool asked = ::connect(peer, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0 &&
-                       ::send(peer, kShowRequest, requestLength, MSG_NOSIGNAL) == static_cast<ssize_t>(requestLength);
+    // A copy that takes no connections (its queue is full) must not hold this start up for long.
+    const timeval timeout{kAnswerTimeoutSeconds, 0};
+    ::setsockopt(peer, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+    Reach reach = Reach::kAnswered;
+    if (::connect(peer, reinterpret_cast<const sockaddr*>(&*address), sizeof *address) == 0) {
+        ::send(peer, kShowRequest, sizeof kShowRequest - 1, MSG_NOSIGNAL);
+    } else if (errno == ENOENT || errno == ECONNREFUSED) {
+        reach = Reach::kNobodyListens;
+    } else if (errno != EAGAIN) {
+        reach = Reach::kUnreachable;
+    }
     ::close(peer);
-    return asked;
+    return reach;
 }
 
-// Only this user may reach the socket (the runtime folder is theirs alone, and the socket is made so too);
-// the lock held guarantees that a socket file left behind is stale.
+// The lock's holder takes the lock a moment before it listens: a start in that moment waits for it.
+SingleInstance::Reach SingleInstance::WaitForHolderToListen() const {
+    auto reach = Reach::kNobodyListens;
+    for (int tries = 0; tries < kHolderStartTries && reach == Reach::kNobodyListens; ++tries) {
+        ::usleep(kHolderStartPauseMicroseconds);
+        reach = AskRunningCopyToShow();
+    }
+    return reach;
+}
+
+// Only this user may reach the socket (the runtime folder is theirs alone, and the socket is made so too).
+// The socket file replaced is one that nobody listens on.
 void SingleInstance::Listen() {
     const auto address = SocketAddress(socketPath_);
     if (!address) {
@@ -97,19 +132,38 @@ void SingleInstance::Listen() {
         return;
     }
     requests_ = std::make_unique<QSocketNotifier>(server_, QSocketNotifier::Read);
-    QObject::connect(requests_.get(), &QSocketNotifier::activated, requests_.get(), [this] { AnswerRequests(); });
+    QObject::connect(requests_.get(), &QSocketNotifier::activated, requests_.get(), [this] { TakeConnections(); });
 }
 
-// Every waiting start is a request to come to the front; what it sent does not matter.
-void SingleInstance::AnswerRequests() {
-    bool asked = false;
-    for (int peer = 0; (peer = ::accept4(server_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
-        ::close(peer);
-        asked = true;
+// Each connection is kept until its request has come, so that a start that sends a moment after it connected
+// is heard rather than cut off.
+void SingleInstance::TakeConnections() {
+    for (int peer = 0; (peer = ::accept4(server_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK)) >= 0;) {
+        auto notifier = std::make_unique<QSocketNotifier>(peer, QSocketNotifier::Read);
+        QObject::connect(
+            notifier.get(), &QSocketNotifier::activated, notifier.get(), [this, peer] { ReadRequest(peer); });
+        peers_.emplace(peer, std::move(notifier));
     }
-    if (asked) {
-        RaiseVisibleWindows();
+}
+
+// Every start that reached this copy asks it to come to the front; what it sent does not matter. Its request
+// is complete with its line's end, or when it closes its end.
+void SingleInstance::ReadRequest(int peer) {
+    char received[64];
+    ssize_t length = 0;
+    bool complete = false;
+    while ((length = ::recv(peer, received, sizeof received, 0)) > 0) {
+        complete = complete || std::memchr(received, '\n', static_cast<std::size_t>(length)) != nullptr;
     }
+    if (!complete && length < 0 && (errno == EAGAIN || errno == EINTR)) {
+        return;  // the rest is still on its way
+    }
+    const auto found = peers_.find(peer);
+    // The notifier that called this is deleted once it has returned.
+    found->second.release()->deleteLater();
+    peers_.erase(found);
+    ::close(peer);
+    RaiseVisibleWindows();
 }
 
 void RaiseVisibleWindows() {

@@ -4,14 +4,15 @@
 #include <QByteArray>
 #include <QSocketNotifier>
 #include <QString>
+#include <map>
 #include <memory>
 
 namespace platform {
 
 // Keeps one running copy of the program per user. The first copy holds a lock on a file (an flock, which the
 // kernel drops when the process ends, however it ends) and listens on a Unix socket, both in the user's
-// runtime folder; a later copy finds the socket, asks the first to come to the
-// front, and ends, so that two windows never work on one drive at once.
+// runtime folder; a later copy that reaches the socket asks the first to come to the front and ends, so that
+// two windows never work on one drive at once. Only a socket that nobody listens on is taken over.
 class SingleInstance {
 public:
     // `name` tells programs apart (the application id). `folder` holds the lock and the socket: the
@@ -26,14 +27,24 @@ public:
     bool IsFirst() const { return first_; }
 
 private:
-    bool AskRunningCopyToShow() const;
+    // What asking the running copy came to.
+    enum class Reach {
+        kAnswered,       // a copy listens: it has been asked
+        kNobodyListens,  // no socket, or one that nobody listens on: it may be taken over
+        kUnreachable,    // the socket cannot be tried
+    };
+    Reach AskRunningCopyToShow() const;
+    Reach WaitForHolderToListen() const;
     void Listen();
-    void AnswerRequests();
+    void TakeConnections();
+    void ReadRequest(int peer);
 
     QByteArray socketPath_;
     int lockFile_ = -1;
     int server_ = -1;
     std::unique_ptr<QSocketNotifier> requests_;
+    // The connections of later starts whose request has not come in full yet.
+    std::map<int, std::unique_ptr<QSocketNotifier>> peers_;
     bool first_ = false;
 };
 

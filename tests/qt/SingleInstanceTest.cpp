@@ -9,6 +9,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 
@@ -27,14 +28,42 @@ protected:
     QString Folder() const { return QString::fromStdString(folder_.Path().string()); }
     std::string File(const char* suffix) const { return (folder_ / (kName.toStdString() + suffix)).string(); }
 
-    // Runs the event loop until `done` holds or a second has passed.
-    static bool ProcessEventsUntil(const std::function<bool()>& done) {
+    // Runs the event loop until `done` holds or `milliseconds` have passed.
+    static bool ProcessEventsUntil(const std::function<bool()>& done, int milliseconds = 1000) {
         QElapsedTimer waited;
         waited.start();
-        while (!done() && waited.elapsed() < 1000) {
+        while (!done() && waited.elapsed() < milliseconds) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         }
         return done();
+    }
+
+    static sockaddr_un AddressOf(const std::string& path) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        return address;
+    }
+    // A connected socket, or -1.
+    static int ConnectTo(const std::string& path) {
+        const int peer = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto address = AddressOf(path);
+        if (::connect(peer, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(peer);
+            return -1;
+        }
+        return peer;
+    }
+    // A listening socket, or -1.
+    static int ListenOn(const std::string& path) {
+        const int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const auto address = AddressOf(path);
+        if (::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(listener, 8) != 0) {
+            ::close(listener);
+            return -1;
+        }
+        return listener;
     }
 
     QApplication& app_ = qt_testing::TestApplication();
@@ -52,6 +81,44 @@ TEST_F(SingleInstanceTest, ASecondStartAsksTheFirstToComeToTheFrontAndEnds) {
 
     EXPECT_FALSE(second.IsFirst());
     EXPECT_TRUE(ProcessEventsUntil([&] { return !window.isMinimized(); }));
+}
+
+// A second copy that connects and sends its request a moment later is heard: the first reads the request
+// before it lets the connection go.
+TEST_F(SingleInstanceTest, ARequestSentAMomentAfterTheConnectionIsHeard) {
+    const SingleInstance first(kName, Folder());
+    ASSERT_TRUE(first.IsFirst());
+    QDialog window;
+    window.showMinimized();
+    ASSERT_TRUE(ProcessEventsUntil([&] { return window.isMinimized(); }));
+
+    const int peer = ConnectTo(File(".socket"));
+    ASSERT_GE(peer, 0);
+    // The first copy takes the connection meanwhile.
+    ProcessEventsUntil([] { return false; }, 100);
+    const char request[] = "show\n";
+    EXPECT_EQ(::send(peer, request, sizeof request - 1, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof request - 1))
+        << std::strerror(errno);
+    ::close(peer);
+
+    EXPECT_TRUE(ProcessEventsUntil([&] { return !window.isMinimized(); }));
+}
+
+// Only a socket that nobody listens on may be taken over. Here a copy listens without the lock (it started
+// while a hung holder kept it): a later start that finds the lock free still reaches that copy, never runs
+// beside it, and leaves its socket alone, so that the starts after it reach it too.
+TEST_F(SingleInstanceTest, ACopyThatReachesALiveOneNeverRunsNorTakesItsSocket) {
+    const int listener = ListenOn(File(".socket"));
+    ASSERT_GE(listener, 0);
+
+    for (int start = 0; start < 2; ++start) {
+        const SingleInstance later(kName, Folder());
+        EXPECT_FALSE(later.IsFirst()) << start;
+    }
+    const int peer = ConnectTo(File(".socket"));
+    EXPECT_GE(peer, 0) << "the live copy's socket is still there";
+    ::close(peer);
+    ::close(listener);
 }
 
 TEST_F(SingleInstanceTest, TheLockGoesWithTheCopyThatHeldIt) {
