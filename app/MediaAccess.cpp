@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "BuildConstants.h"
 #include "app/AppDelegate.h"
+#include "app/ReleaseNotice.h"
 #include "app/TextFormat.h"
 #include "device/IORegistry.h"
 #include "device/TOVAKctrl.h"
 #include "disk/VolumeRelease.h"
 
-namespace {
+std::string ReleaseFailureDevice(const disk::ReleaseFailure& failure) {
+    const bool failedWhereMounted =
+        failure.cause == disk::ReleaseFailure::Cause::kDiskService && !failure.mountPoint.empty();
+    return failedWhereMounted ? failure.mountPoint : "/dev/" + failure.bsdName;
+}
 
-// What the detail line of the unmount notice gives as the reason: the disk service's own words, or ours.
 std::string ReleaseFailureReason(const AppDelegate& app, const disk::ReleaseFailure& failure) {
     switch (failure.cause) {
         case disk::ReleaseFailure::Cause::kMountTableUnreadable:
@@ -25,8 +29,6 @@ std::string ReleaseFailureReason(const AppDelegate& app, const disk::ReleaseFail
     }
     return failure.result.errorMessage.empty() ? failure.result.errorName : failure.result.errorMessage;
 }
-
-}  // namespace
 
 // The drive's disks are those below the USB device that is open, found by where it hangs on the bus.
 bool AppDelegate::GetBsdNameList(std::uint8_t diskNumber, std::optional<std::uint64_t>* diskSectors) {
@@ -61,8 +63,8 @@ bool AppDelegate::ReleaseVolumes(const std::vector<std::string>& bsdNames, bool 
     if (disk::UnmountVolume(bsdNames, eject, platform_.mounts, platform_.holders, platform_.disks, &failure)) {
         return true;
     }
-    const std::string detail =
-        FormatText(Text("IDS_ERR_UNMOUNT_DETAIL"), {"/dev/" + failure.bsdName, ReleaseFailureReason(*this, failure)});
+    const std::string detail = FormatText(Text("IDS_ERR_UNMOUNT_DETAIL"),
+                                          {ReleaseFailureDevice(failure), ReleaseFailureReason(*this, failure)});
     ShowFailure(Text("IDS_ERR_UNMOUNT") + "\n\n" + detail);
     return false;
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "app/AccessOutlets.h"
 #include "app/AppDelegate.h"
+#include "app/ReleaseNotice.h"
 #include "app/TextFormat.h"
 #include "device/IORegistry.h"
 #include "disk/ToolPartition.h"
@@ -107,15 +108,20 @@ void AppDelegate::RebuildToolPartition() {
 bool AppDelegate::FormatDrive(const std::string& bsdName) {
     std::optional<std::uint64_t> sectors;
     GetBsdNameList(ReservedAreaDiskNumber, &sectors);
+    disk::ReleaseFailure inUse;
     const platform::DiskResult result =
         sectors == disk::kToolAreaSectors
-            ? disk::FormatDrive(bsdName, g_BsdNameList, platform_.disks)
+            ? disk::FormatDrive(bsdName, g_BsdNameList, platform_.mounts, platform_.holders, platform_.disks, &inUse)
             : platform::DiskResult::Failure(disk::kDiskErrorNotTheDrivesToolDisk,
                                             "/dev/" + bsdName + " is not the size of the drive's tool area");
     if (result.Succeeded()) {
         return true;
     }
-    const std::string reason = result.errorMessage.empty() ? result.errorName : result.errorMessage;
+    const std::string reason = result.errorName == platform::kDiskErrorToolDiskInUse && !inUse.bsdName.empty()
+                                   ? FormatText(Text("IDS_ERR_FORMAT_NOT_RELEASED"),
+                                                {ReleaseFailureDevice(inUse), ReleaseFailureReason(*this, inUse)})
+                               : result.errorMessage.empty() ? result.errorName
+                                                             : result.errorMessage;
     ShowFailure(Text("IDS_ERR_FORMAT") + "\n\n" +
                 FormatText(Text("IDS_ERR_FORMAT_DETAIL"), {"/dev/" + bsdName, reason}));
     return false;

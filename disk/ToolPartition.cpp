@@ -12,10 +12,17 @@ std::string FirstPartitionDevice(const std::string& bsdName) {
 
 platform::DiskResult FormatDrive(const std::string& bsdName,
                                  const std::vector<std::string>& toolAreaMedia,
-                                 platform::DiskOperations& disks) {
+                                 const platform::MountTable& mounts,
+                                 const platform::BlockHolders& holders,
+                                 platform::DiskOperations& disks,
+                                 ReleaseFailure* releaseFailure) {
     if (toolAreaMedia.empty() || toolAreaMedia.front() != bsdName) {
         return platform::DiskResult::Failure(kDiskErrorNotTheDrivesToolDisk,
                                              "/dev/" + bsdName + " is not the tool area's disk of this drive");
+    }
+    if (!UnmountVolume(toolAreaMedia, false, mounts, holders, disks, releaseFailure)) {
+        return platform::DiskResult::Failure(platform::kDiskErrorToolDiskInUse,
+                                             "/dev/" + bsdName + " is still in use, and was not erased");
     }
     return disks.EraseToolDisk(bsdName, kToolVolumeLabel);
 }

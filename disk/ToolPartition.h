@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "disk/VolumeRelease.h"
+#include "platform/BlockHolders.h"
 #include "platform/DiskOperations.h"
 #include "platform/HostFiles.h"
 #include "platform/MountTable.h"
@@ -30,9 +32,15 @@ std::string FirstPartitionDevice(const std::string& bsdName);
 // mounted by the host. `toolAreaMedia` is what the media scan found of the current drive's tool area: its
 // whole disk first, then its partitions. Any other disk is refused without touching it, so that a mix-up of
 // names can never erase another drive, another USB disk or the computer's own disk.
+// Every medium of the list is released first, by its device, with what is built on it (see UnmountVolume):
+// the disk service would wipe the table under a mounted partition. When anything stays, nothing is erased:
+// the result is kDiskErrorToolDiskInUse, and `releaseFailure` (unless null) tells what stayed.
 platform::DiskResult FormatDrive(const std::string& bsdName,
                                  const std::vector<std::string>& toolAreaMedia,
-                                 platform::DiskOperations& disks);
+                                 const platform::MountTable& mounts,
+                                 const platform::BlockHolders& holders,
+                                 platform::DiskOperations& disks,
+                                 ReleaseFailure* releaseFailure);
 
 // Where the host mounted partition 1 of the disk: the first mount-table entry mounted from its device path
 // exactly. None when it is not mounted or the table cannot be read.

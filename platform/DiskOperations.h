@@ -26,6 +26,8 @@ inline constexpr const char* kDiskErrorNoSuchDevice = "tovak.Disk.Error.NoSuchDe
 inline constexpr const char* kDiskErrorTimedOut = "tovak.Disk.Error.TimedOut";
 // The disk service answered with something other than what the call returns.
 inline constexpr const char* kDiskErrorUnexpectedReply = "tovak.Disk.Error.UnexpectedReply";
+// A partition of the disk to be erased is still mounted or holds an open device: nothing was erased.
+inline constexpr const char* kDiskErrorToolDiskInUse = "tovak.Disk.Error.ToolDiskInUse";
 // A block device that holds one of the drive's is a logical volume, and the disk service has no LVM support.
 inline constexpr const char* kDiskErrorNoLvmSupport = "tovak.Disk.Error.NoLvmSupport";
 // A block device that holds one of the drive's is of a kind that the disk service cannot close.

@@ -74,6 +74,15 @@ bool IsMounted(const InterfaceProperties& interfaces) {
     return MountPointCount(interfaces) > 0;
 }
 
+// The device file of a block device, "/dev/sdb1"; the service gives it NUL-terminated.
+QString DeviceOf(const InterfaceProperties& interfaces) {
+    QByteArray device = interfaces.value(kBlock).value(QStringLiteral("Device")).toByteArray();
+    if (device.endsWith('\0')) {
+        device.chop(1);
+    }
+    return QString::fromUtf8(device);
+}
+
 // Whether udev's links to the device say that it is a logical volume, which the service tells only once its
 // LVM module is there.
 bool IsLogicalVolume(const InterfaceProperties& interfaces) {
@@ -111,13 +120,31 @@ struct UDisks2Operations::ManagedObjects {
     // The service's LVM module is loaded: the manager has its interface.
     bool HasLvmSupport() const { return Interfaces(kManagerPath).contains(kManagerLvm2); }
 
-    // Whether `path` is `blockPath` itself or another block device on its drive.
+    // The whole disk of a block device: the one whose partition table holds it, or the device itself.
+    QString DiskOf(const QString& path) const {
+        const QString table = PathProperty(Interfaces(path), kPartition, QStringLiteral("Table"));
+        return table.isEmpty() ? path : table;
+    }
+
+    // Whether `path` is `blockPath` itself, another block device of its disk, or one on its drive. A loop
+    // device has no drive: its partitions are known by their table only.
     bool OnSameDisk(const QDBusObjectPath& path, const QString& blockPath) const {
-        if (path.path() == blockPath) {
+        if (DiskOf(path.path()) == DiskOf(blockPath)) {
             return true;
         }
         const QString drive = DriveOf(Interfaces(blockPath));
         return !drive.isEmpty() && DriveOf(byPath.value(path)) == drive;
+    }
+
+    // A block device of the disk that is still mounted or holds an unlocked container's clear text, if any.
+    QString InUseOnDisk(const QString& diskPath) const {
+        for (auto object = byPath.cbegin(); object != byPath.cend(); ++object) {
+            const bool open = !PathProperty(object.value(), kEncrypted, QStringLiteral("CleartextDevice")).isEmpty();
+            if (DiskOf(object.key().path()) == diskPath && (IsMounted(object.value()) || open)) {
+                return object.key().path();
+            }
+        }
+        return {};
     }
 };
 
@@ -186,6 +213,15 @@ DiskResult UDisks2Operations::EraseToolDisk(const std::string& bsdName, const st
     DiskResult result = ResolveBlockAmongObjects(bsdName, disk, objects);
     if (result.Succeeded()) {
         result = UnmountMountedVolumesOfDisk(objects, disk);
+    }
+    // The service does not refuse to format a disk in use: it wipes the table, then fails with the volume
+    // still mounted. Whatever the unmount left in use keeps the disk as it is.
+    if (result.Succeeded()) {
+        result = ReadManagedObjects(objects);
+    }
+    if (const QString inUse = objects.InUseOnDisk(disk); result.Succeeded() && !inUse.isEmpty()) {
+        result = Failure(QString::fromLatin1(kDiskErrorToolDiskInUse),
+                         DeviceOf(objects.Interfaces(inUse)) + QStringLiteral(" is still in use"));
     }
     if (result.Succeeded()) {
         const QList<QVariant> arguments{QStringLiteral("dos"), QVariantMap()};

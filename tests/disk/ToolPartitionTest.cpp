@@ -12,6 +12,7 @@
 #include "platform/linux/PosixHostFiles.h"
 #include "platform/linux/ProcMountTable.h"
 #include "support/FakeDiskOperations.h"
+#include "support/MapHolders.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -29,13 +30,40 @@ TEST(FirstPartitionDeviceTest, AppendsOneOrP1AfterANameEndingInADigit) {
     EXPECT_EQ(disk::FirstPartitionDevice("mmcblk0"), "/dev/mmcblk0p1");
 }
 
-TEST(FormatDriveTest, ErasesTheToolAreasWholeDiskWithTheToolLabel) {
+// The format on the recorded disk operations, the real mount-table reader on a mounts file of the test's
+// own, and holders from a map.
+class FormatDriveTest : public testing::Test {
+protected:
+    FormatDriveTest() {
+        Mount({});
+        disks.FollowMountsFile(folder / "mounts");
+    }
+
+    void Mount(const std::vector<std::string>& devices) {
+        std::ofstream file(folder / "mounts");
+        file << "/dev/vda1 / ext4 rw 0 0\n";
+        for (const auto& device : devices) {
+            file << device << " /media/owner/TOVAK\\040TOOL vfat rw 0 0\n";
+        }
+    }
+
+    platform::DiskResult Format(const std::string& name, const std::vector<std::string>& media) {
+        return disk::FormatDrive(name, media, mounts, holders, disks, &failure);
+    }
+
+    testing_support::TempDir folder;
+    platform::ProcMountTable mounts{folder / "mounts"};
+    testing_support::MapHolders holders;
     FakeDiskOperations disks;
-    EXPECT_TRUE(disk::FormatDrive("sdd", {"sdd", "sdd1"}, disks).Succeeded());
+    disk::ReleaseFailure failure;
+};
+
+TEST_F(FormatDriveTest, ErasesTheToolAreasWholeDiskWithTheToolLabel) {
+    EXPECT_TRUE(Format("sdd", {"sdd", "sdd1"}).Succeeded());
     EXPECT_THAT(disks.Calls(), ElementsAre("erase sdd TOVAK TOOL"));
 }
 
-TEST(FormatDriveTest, RefusesEveryOtherNameWithoutTouchingIt) {
+TEST_F(FormatDriveTest, RefusesEveryOtherNameWithoutTouchingIt) {
     // The tool area's media of this drive, a partition of it, another drive's disk, the computer's disk, and
     // a drive whose tool area has no disk.
     const struct {
@@ -48,18 +76,39 @@ TEST(FormatDriveTest, RefusesEveryOtherNameWithoutTouchingIt) {
         {"sdd", {}},
         {"", {}},
     };
+    Mount({"/dev/sdd1"});
     for (const auto& [name, media] : cases) {
-        FakeDiskOperations disks;
-        const auto result = disk::FormatDrive(name, media, disks);
+        const auto result = Format(name, media);
         EXPECT_EQ(result.errorName, disk::kDiskErrorNotTheDrivesToolDisk) << name;
         EXPECT_THAT(disks.Calls(), IsEmpty()) << name;
     }
 }
 
-TEST(FormatDriveTest, PassesTheDiskServicesFailureOn) {
-    FakeDiskOperations disks;
+TEST_F(FormatDriveTest, PassesTheDiskServicesFailureOn) {
     disks.QueueResult(platform::DiskResult::Failure(platform::kDiskErrorTimedOut, "no answer"));
-    EXPECT_EQ(disk::FormatDrive("sdd", {"sdd"}, disks).errorName, platform::kDiskErrorTimedOut);
+    EXPECT_EQ(Format("sdd", {"sdd"}).errorName, platform::kDiskErrorTimedOut);
+}
+
+// The disk service wipes the table under a mounted partition, and a loop disk has no drive to find its
+// partitions by: every medium of the tool area is released by its device first, with what is built on it.
+TEST_F(FormatDriveTest, ReleasesTheToolDisksVolumesAndHoldersByDeviceFirst) {
+    Mount({"/dev/sdd1"});
+    holders.holders["sdd1"] = std::vector<std::string>{"dm-0"};
+
+    EXPECT_TRUE(Format("sdd", {"sdd", "sdd1"}).Succeeded());
+    EXPECT_THAT(disks.Calls(), ElementsAre("release dm-0", "unmount sdd1", "erase sdd TOVAK TOOL"));
+}
+
+TEST_F(FormatDriveTest, AToolDiskThatStaysInUseIsNotErased) {
+    Mount({"/dev/sdd1"});
+    holders.holders["sdd1"] = std::vector<std::string>{"dm-0"};
+    disks.QueueResult(platform::DiskResult::Failure("org.freedesktop.UDisks2.Error.Failed", "busy"));
+
+    const auto result = Format("sdd", {"sdd", "sdd1"});
+
+    EXPECT_EQ(result.errorName, platform::kDiskErrorToolDiskInUse);
+    EXPECT_THAT(disks.Calls(), ElementsAre("release dm-0"));
+    EXPECT_EQ(failure.bsdName, "dm-0");
 }
 
 // A bundle in the test's folder, copied with the real file operations onto a "volume" folder that the

@@ -155,6 +155,14 @@ void FakeUDisks2::SetHeldOpen(const QString& block, bool held) {
     }
 }
 
+void FakeUDisks2::SetMountBusy(const QString& block, bool busy) {
+    if (busy) {
+        mountBusy_.insert(block);
+    } else {
+        mountBusy_.remove(block);
+    }
+}
+
 QString FakeUDisks2::AddUnlockedContainer(const QString& backing, const QString& cleartextName) {
     const QString cleartext = AddBlockDevice(cleartextName, kNoObject);
     Properties(cleartext, kBlock)[QStringLiteral("PreferredDevice")] =
@@ -306,7 +314,7 @@ QDBusMessage FakeUDisks2::Unmount(const QDBusMessage& message) {
         return UDisksError(
             message, QStringLiteral("NotMounted"), QStringLiteral("Device `%1' is not mounted").arg(DevicePath(block)));
     }
-    if (HeldOpen(block)) {
+    if (mountBusy_.contains(block)) {
         return UDisksError(message,
                            QStringLiteral("DeviceBusy"),
                            QStringLiteral("Error unmounting %1: target is busy").arg(DevicePath(block)));
@@ -338,6 +346,14 @@ QDBusMessage FakeUDisks2::Format(const QDBusMessage& message) {
         return SlowFailure(message,
                            QStringLiteral("Error synchronizing after initial wipe: Timed out waiting for object"));
     }
+    // The old partitions go with the table.
+    objects_.removeIf([&message](const auto& object) {
+        return object.value()
+                   .value(kPartition)
+                   .value(QStringLiteral("Table"))
+                   .template value<QDBusObjectPath>()
+                   .path() == message.path();
+    });
     QMap<QString, QVariantMap>& interfaces = objects_[QDBusObjectPath(message.path())];
     interfaces.remove(kFilesystem);
     interfaces[kPartitionTable][QStringLiteral("Type")] = message.arguments().value(0).toString();
@@ -346,11 +362,11 @@ QDBusMessage FakeUDisks2::Format(const QDBusMessage& message) {
 
 QDBusMessage FakeUDisks2::CreatePartitionAndFormat(const QDBusMessage& message) {
     const QString disk = message.path();
-    const QString drive = Property(disk, kBlock, QStringLiteral("Drive")).value<QDBusObjectPath>().path();
-    const QString partition = AddBlockDevice(LastPathElement(disk) + QLatin1Char('1'), drive);
-    QVariantMap& entry = Properties(partition, kPartition);
-    entry[QStringLiteral("Table")] = QVariant::fromValue(QDBusObjectPath(disk));
-    entry[QStringLiteral("Type")] = message.arguments().value(2).toString();
+    // As the kernel names partitions: "sdd1", but "loop0p1" after a name that ends in a digit.
+    const QString name = LastPathElement(disk);
+    const QString partition =
+        AddPartition(name + (name.back().isDigit() ? QStringLiteral("p1") : QStringLiteral("1")), disk);
+    Properties(partition, kPartition)[QStringLiteral("Type")] = message.arguments().value(2).toString();
     AddFilesystem(partition, QString());
     return message.createReply(QVariant::fromValue(QDBusObjectPath(partition)));
 }

@@ -60,8 +60,12 @@ public:
     void AddMountPoint(const QString& block, const QString& mountPoint);
     bool IsMounted(const QString& block) const;
     QStringList MountPoints(const QString& block) const;
-    // A process keeps the device open, or has its current folder in the device's mounted file system.
+    // A process keeps the device itself open: its file system unmounts, but it cannot be locked or
+    // deactivated.
     void SetHeldOpen(const QString& block, bool held);
+    // A process has its current folder or an open file in the device's mounted file system: it cannot be
+    // unmounted.
+    void SetMountBusy(const QString& block, bool busy);
     // Unlocks an encrypted container on the block device `backing`: its clear text is a new block device
     // `cleartextName` ("dm-0"), with no drive, whose path is returned.
     QString AddUnlockedContainer(const QString& backing, const QString& cleartextName);
@@ -137,6 +141,7 @@ private:
     QDBusConnection bus_;
     QMap<QDBusObjectPath, QMap<QString, QVariantMap>> objects_;
     QSet<QString> heldOpen_;
+    QSet<QString> mountBusy_;
     bool lvmModuleInstalled_ = true;
     bool lvmModuleEnabled_ = false;
     std::chrono::milliseconds slowFailureDelay_{60};

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "ServiceFixture.h"
+#include "disk/ToolPartition.h"
 #include "disk/VolumeRelease.h"
 #include "platform/linux/ProcMountTable.h"
 #include "support/MapHolders.h"
@@ -76,6 +77,47 @@ TEST_F(ReleaseWithServiceTest, AVolumeGoneSinceTheTableWasReadIsReleased) {
 
     EXPECT_TRUE(Release({"sdb3"}, false)) << failure_.bsdName << ": " << failure_.result.errorMessage;
     EXPECT_THAT(MountedFrom(), Not(Contains("/dev/sdb3")));
+}
+
+// A tool disk whose partition carries an unlocked container with its file system mounted, on a disk without
+// a drive object (as a loop device is).
+class FormatWithServiceTest : public ReleaseWithServiceTest {
+protected:
+    void SetUp() override {
+        ReleaseWithServiceTest::SetUp();
+        disk_ = fake_.AddBlockDevice(QStringLiteral("sdd"), QStringLiteral("/"));
+        const QString partition = fake_.AddPartition(QStringLiteral("sdd1"), disk_);
+        cleartext_ = fake_.AddUnlockedContainer(partition, QStringLiteral("dm-0"));
+        fake_.AddFilesystem(cleartext_, QStringLiteral("/media/owner/OLD TOOL"));
+        holders_.holders["sdd1"] = {"dm-0"};
+    }
+
+    platform::DiskResult Format() {
+        return disk::FormatDrive("sdd", {"sdd", "sdd1"}, mounts_, holders_, *operations_, &failure_);
+    }
+
+    QString disk_;
+    QString cleartext_;
+};
+
+TEST_F(FormatWithServiceTest, WhatIsBuiltOnTheToolDiskIsReleasedBeforeItIsErased) {
+    const platform::DiskResult result = Format();
+
+    EXPECT_TRUE(result.Succeeded()) << result.errorName << ": " << result.errorMessage;
+    EXPECT_FALSE(fake_.Exists(cleartext_));
+    EXPECT_TRUE(fake_.IsMounted(QStringLiteral("/org/freedesktop/UDisks2/block_devices/sdd1")));
+}
+
+TEST_F(FormatWithServiceTest, AToolDiskWhoseHolderStaysOpenIsNotErased) {
+    fake_.SetHeldOpen(cleartext_, true);
+
+    EXPECT_EQ(Format().errorName, platform::kDiskErrorToolDiskInUse);
+    EXPECT_EQ(failure_.bsdName, "dm-0");
+    EXPECT_TRUE(fake_.Exists(cleartext_));
+    EXPECT_TRUE(fake_.HasPartitionTable(disk_));
+    for (const auto& call : fake_.CallSummary()) {
+        EXPECT_NE(call, "Block.Format sdd");
+    }
 }
 
 }  // namespace

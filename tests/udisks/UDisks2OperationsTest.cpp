@@ -205,16 +205,17 @@ TEST_F(EraseTest, FormatsTheDiskAsDosCreatesOneFatPartitionAndMountsIt) {
     EXPECT_THAT(fake_.CallSummary(),
                 ElementsAre("Manager.ResolveDevice Manager",
                             "ObjectManager.GetManagedObjects UDisks2",
+                            "ObjectManager.GetManagedObjects UDisks2",
                             "Block.Format sdd",
                             "PartitionTable.CreatePartitionAndFormat sdd",
                             "Filesystem.Mount sdd1"));
 
-    const auto& format = fake_.Calls().at(2);
+    const auto& format = fake_.Calls().at(3);
     EXPECT_EQ(format.signature, QStringLiteral("sa{sv}"));
     EXPECT_EQ(format.arguments.at(0).toString(), QStringLiteral("dos"));
     EXPECT_TRUE(MapArgument(format.arguments.at(1)).isEmpty());
 
-    const auto& create = fake_.Calls().at(3);
+    const auto& create = fake_.Calls().at(4);
     EXPECT_EQ(create.signature, QStringLiteral("ttssa{sv}sa{sv}"));
     EXPECT_EQ(create.arguments.at(0).toULongLong(), 1024u * 1024u);  // the usual 1 MiB alignment
     EXPECT_EQ(create.arguments.at(1).toULongLong(), 0u);             // the rest of the disk
@@ -225,13 +226,13 @@ TEST_F(EraseTest, FormatsTheDiskAsDosCreatesOneFatPartitionAndMountsIt) {
     EXPECT_EQ(MapArgument(create.arguments.at(6)),
               (QVariantMap{{QStringLiteral("label"), QStringLiteral("TOVAK TOOL")}}));
 
-    EXPECT_EQ(fake_.Calls().at(4).signature, QStringLiteral("a{sv}"));
+    EXPECT_EQ(fake_.Calls().at(5).signature, QStringLiteral("a{sv}"));
     EXPECT_TRUE(fake_.IsMounted(QStringLiteral("/org/freedesktop/UDisks2/block_devices/sdd1")));
 }
 
 TEST_F(EraseTest, UnmountsAVolumeStillMountedOnTheDiskFirst) {
     const QString stale =
-        fake_.AddBlockDevice(QStringLiteral("sdd1"), QStringLiteral("/org/freedesktop/UDisks2/drives/drive_d"));
+        fake_.AddPartition(QStringLiteral("sdd1"), QStringLiteral("/org/freedesktop/UDisks2/block_devices/sdd"));
     fake_.AddFilesystem(stale, QStringLiteral("/media/owner/OLD TOOL"));
 
     const DiskResult result = operations_->EraseToolDisk("sdd", "TOVAK TOOL");
@@ -241,9 +242,46 @@ TEST_F(EraseTest, UnmountsAVolumeStillMountedOnTheDiskFirst) {
                 ElementsAre("Manager.ResolveDevice Manager",
                             "ObjectManager.GetManagedObjects UDisks2",
                             "Filesystem.Unmount sdd1",
+                            "ObjectManager.GetManagedObjects UDisks2",
                             "Block.Format sdd",
                             "PartitionTable.CreatePartitionAndFormat sdd",
                             "Filesystem.Mount sdd1"));
+}
+
+// A loop disk has no drive object: its partitions are found by their partition table.
+TEST_F(EraseTest, UnmountsEveryMountPointOfAPartitionOfADiskWithoutADriveFirst) {
+    const QString loop = fake_.AddBlockDevice(QStringLiteral("loop0"), QStringLiteral("/"));
+    const QString partition = fake_.AddPartition(QStringLiteral("loop0p1"), loop);
+    fake_.AddFilesystem(partition, QStringLiteral("/media/owner/TOVAK TOOL"));
+    fake_.AddMountPoint(partition, QStringLiteral("/home/owner/tool"));
+
+    const DiskResult result = operations_->EraseToolDisk("loop0", "TOVAK TOOL");
+
+    EXPECT_TRUE(result.Succeeded()) << result.errorName << ": " << result.errorMessage;
+    EXPECT_THAT(fake_.CallSummary(),
+                ElementsAre("Manager.ResolveDevice Manager",
+                            "ObjectManager.GetManagedObjects UDisks2",
+                            "Filesystem.Unmount loop0p1",
+                            "Filesystem.Unmount loop0p1",
+                            "ObjectManager.GetManagedObjects UDisks2",
+                            "Block.Format loop0",
+                            "PartitionTable.CreatePartitionAndFormat loop0",
+                            "Filesystem.Mount loop0p1"));
+}
+
+// The service would wipe the table under a partition still in use: nothing is erased then.
+TEST_F(EraseTest, ADiskWhosePartitionStaysInUseIsNotErased) {
+    const QString disk = QStringLiteral("/org/freedesktop/UDisks2/block_devices/sdd");
+    const QString partition = fake_.AddPartition(QStringLiteral("sdd1"), disk);
+    const QString cleartext = fake_.AddUnlockedContainer(partition, QStringLiteral("dm-0"));
+
+    const DiskResult result = operations_->EraseToolDisk("sdd", "TOVAK TOOL");
+
+    EXPECT_EQ(result.errorName, platform::kDiskErrorToolDiskInUse);
+    EXPECT_THAT(result.errorMessage, HasSubstr("/dev/sdd1"));
+    EXPECT_EQ(fake_.CallSummary().back(), "ObjectManager.GetManagedObjects UDisks2");
+    EXPECT_TRUE(fake_.HasPartitionTable(disk));
+    EXPECT_TRUE(fake_.Exists(cleartext));
 }
 
 class EraseFailureTest : public EraseTest, public testing::WithParamInterface<const char*> {};
