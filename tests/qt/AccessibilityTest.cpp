@@ -6,11 +6,14 @@
 #include <QAbstractSpinBox>
 #include <QAccessible>
 #include <QAccessibleInterface>
+#include <QButtonGroup>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTableView>
+#include <QTest>
 #include <QTranslator>
 #include <map>
 #include <memory>
@@ -220,6 +223,82 @@ TEST_P(AccessibilityTest, TheAuthenticationWindowKeepsItsPlaceBetweenStages) {
     window->BringToFront();
     EXPECT_EQ(window->Widget().pos(), first);
     window->Close();
+}
+
+// The controls that Tab may stop at: a window's own controls that take focus from the keyboard.
+std::vector<QWidget*> TabStops(QWidget& window) {
+    std::vector<QWidget*> stops;
+    for (QWidget* control : window.findChildren<QWidget*>()) {
+        if (IsOwnControl(control) && (control->focusPolicy() & Qt::TabFocus) != 0 &&
+            qobject_cast<QLabel*>(control) == nullptr && control->isVisibleTo(&window)) {
+            stops.push_back(control);
+        }
+    }
+    return stops;
+}
+
+// Tab enters a group of radio buttons at one of them; arrows move within it.
+bool ReachedWithItsGroup(const QWidget* control, const std::set<QWidget*>& reached) {
+    const auto* radio = qobject_cast<const QRadioButton*>(control);
+    if (radio == nullptr || radio->group() == nullptr) {
+        return reached.contains(const_cast<QWidget*>(control));
+    }
+    for (QAbstractButton* member : radio->group()->buttons()) {
+        if (reached.contains(member)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Rows for a table, so that the keyboard has cells to move between.
+class ThreeRows : public platform::TableSource {
+public:
+    int NumberOfRows() override { return 3; }
+    std::string CellText(std::string_view column, int row) override {
+        return std::string(column) + std::to_string(row);
+    }
+};
+
+// With every control enabled and every table filled, Tab alone goes round each window: it reaches every
+// control and leaves each again, the area table included, so that the keyboard never gets stuck in one.
+TEST_P(AccessibilityTest, TabAloneReachesAndLeavesEveryControl) {
+    ThreeRows rows;
+    for (const auto& [name, factory] : platform::ApplicationWindows()) {
+        auto window = Load(name);
+        QWidget& widget = window->Widget();
+        for (QWidget* control : widget.findChildren<QWidget*>()) {
+            control->setEnabled(true);
+        }
+        for (QTableView* table : widget.findChildren<QTableView*>()) {
+            window->SetTableSource(table->objectName().toStdString(), &rows);
+        }
+        widget.show();
+        widget.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&widget)) << name;
+        const auto stops = TabStops(widget);
+        ASSERT_FALSE(stops.empty()) << name;
+        for (const auto key : {Qt::Key_Tab, Qt::Key_Backtab}) {
+            const std::string where = std::string(name) + (key == Qt::Key_Tab ? ", Tab" : ", Shift+Tab");
+            stops.front()->setFocus(Qt::TabFocusReason);
+            std::set<QWidget*> reached;
+            for (std::size_t press = 0; press < 2 * stops.size() + 2; ++press) {
+                QWidget* focused = QApplication::focusWidget();
+                ASSERT_NE(focused, nullptr) << where;
+                reached.insert(focused);
+                QTest::keyClick(focused, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+                if (stops.size() > 1 && QApplication::focusWidget() == focused) {
+                    ADD_FAILURE() << where << " stays in " << focused->objectName().toStdString();
+                    break;
+                }
+            }
+            for (const QWidget* control : stops) {
+                EXPECT_TRUE(ReachedWithItsGroup(control, reached))
+                    << where << " never reaches " << control->objectName().toStdString();
+            }
+        }
+        widget.hide();
+    }
 }
 
 }  // namespace
