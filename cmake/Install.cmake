@@ -25,7 +25,7 @@ configure_file(${TOVAK_SHARE}/linux/${TOVAK_APP_ID}.metainfo.xml.in ${PROJECT_BI
 # Manual pages, compressed as Debian wants them (-n: no time stamp, so the package is reproducible).
 find_program(GZIP gzip REQUIRED)
 set(TOVAK_MAN_PAGES)
-foreach(page tovak.1 tovak-sim.1)
+foreach(page tovak.1 tovak-sim.1 tovakctl.1)
     configure_file(${TOVAK_SHARE}/man/${page} ${PROJECT_BINARY_DIR}/share/man/${page} @ONLY)
     add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/share/man/${page}.gz
         COMMAND ${GZIP} -9nf -k ${PROJECT_BINARY_DIR}/share/man/${page}
@@ -35,7 +35,8 @@ foreach(page tovak.1 tovak-sim.1)
 endforeach()
 add_custom_target(man_pages ALL DEPENDS ${TOVAK_MAN_PAGES})
 
-install(TARGETS tovak tovak-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tovak tovak-sim tovakctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${TOVAK_SHARE}/bash-completion/tovakctl DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/70-tovak.rules DESTINATION ${TOVAK_UDEV_RULES_DIR})
 install(FILES ${PROJECT_BINARY_DIR}/share/${TOVAK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_BINARY_DIR}/share/${TOVAK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)

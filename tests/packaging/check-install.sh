@@ -10,11 +10,14 @@ root="$stage/usr"
 expected=(
     bin/tovak
     bin/tovak-sim
+    bin/tovakctl
+    share/bash-completion/completions/tovakctl
     "share/applications/$id.desktop"
     "share/metainfo/$id.metainfo.xml"
     "share/icons/hicolor/scalable/apps/$id.svg"
     share/man/man1/tovak.1.gz
     share/man/man1/tovak-sim.1.gz
+    share/man/man1/tovakctl.1.gz
     share/doc/tovak/copyright
     share/doc/tovak/changelog.gz
     share/tovak/bundle-marker
