@@ -36,6 +36,7 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${TOVAK_MAN_PAGES})
 
 install(TARGETS tovak tovak-sim tovakctl RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tovakctl_full RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/tovak)
 install(FILES ${TOVAK_SHARE}/bash-completion/tovakctl DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions)
 install(FILES ${PROJECT_BINARY_DIR}/packaging/70-tovak.rules DESTINATION ${TOVAK_UDEV_RULES_DIR})
 install(FILES ${PROJECT_BINARY_DIR}/share/${TOVAK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)

@@ -163,6 +163,9 @@ std::string ListText(const std::vector<ListedDrive>& drives, const platform::Str
 }
 
 std::string ListJson(const std::vector<ListedDrive>& drives) {
+    if (drives.empty()) {
+        return kNoDrivesJson;
+    }
     QJsonArray array;
     for (const auto& drive : drives) {
         array.append(DriveObject(drive));

@@ -39,6 +39,9 @@ struct StatusReport {
 // The security state in the owner's words.
 std::string SecurityStateWords(const tovak::DeviceStatusRecord& status, const platform::StringTable& strings);
 
+// What `list --json` prints for a bus without the drive.
+inline constexpr char kNoDrivesJson[] = "{\n    \"drives\": [\n    ]\n}\n";
+
 // One line a drive.
 std::string ListText(const std::vector<ListedDrive>& drives, const platform::StringTable& strings);
 // {"drives": [{"serial", "bus_location", "security_state", "second_password", "clock_valid"}]}.

@@ -100,6 +100,18 @@ TEST(Tovakctl, ListOfABusWithoutTheDriveIsEmpty) {
     EXPECT_THAT(RunTovakctl(folder.Arguments({"list"})).output, IsEmpty());
 }
 
+// A plain list is answered by tovakctl's front when the bus has no drive, any other run by the full program:
+// both say the same of a bus without the drive (the machines that run the tests have none).
+TEST(Tovakctl, TheFrontAndTheFullProgramListABusWithoutTheDriveAlike) {
+    const auto plain = RunTovakctl({"list", "--json"});
+    const auto full = RunTovakctl({"--drive", "ANY", "list", "--json"});
+    EXPECT_EQ(plain.exitStatus, 0);
+    EXPECT_EQ(full.exitStatus, 0);
+    EXPECT_EQ(plain.output, full.output);
+    EXPECT_TRUE(Json(plain.output)["drives"].toArray().isEmpty());
+    EXPECT_THAT(RunTovakctl({"list"}).output, IsEmpty());
+}
+
 TEST(Tovakctl, StatusGivesTheDrivesFactsInStableJsonFields) {
     SimFolder folder;
     folder.Sim("create one-password --password secret --serial ONE");

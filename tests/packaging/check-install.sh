@@ -11,6 +11,7 @@ expected=(
     bin/tovak
     bin/tovak-sim
     bin/tovakctl
+    libexec/tovak/tovakctl
     share/bash-completion/completions/tovakctl
     "share/applications/$id.desktop"
     "share/metainfo/$id.metainfo.xml"
