@@ -22,6 +22,7 @@
 #include "platform/StringTable.h"
 #include "platform/Toolkit.h"
 #include "platform/UsbBus.h"
+#include "platform/VolumeUsers.h"
 
 // The services of the computer that the application works through.
 struct PlatformServices {
@@ -35,6 +36,7 @@ struct PlatformServices {
     platform::MountTable& mounts;
     platform::DiskOperations& disks;
     platform::BlockHolders& holders;
+    const platform::VolumeUsers& users;
 };
 
 // ---- Main settings window and its dialogs: the settings' state ----

@@ -7,6 +7,19 @@
 #include "device/TOVAKctrl.h"
 #include "disk/VolumeRelease.h"
 
+namespace {
+
+// "bash (4242), gedit (4300)": the program's name, and its process number to tell two of a name apart.
+std::string ProgramList(const std::vector<platform::VolumeUser>& programs) {
+    std::string list;
+    for (const auto& program : programs) {
+        list += (list.empty() ? "" : ", ") + program.program + " (" + std::to_string(program.pid) + ")";
+    }
+    return list;
+}
+
+}  // namespace
+
 std::string ReleaseFailureDevice(const disk::ReleaseFailure& failure) {
     const bool failedWhereMounted =
         failure.cause == disk::ReleaseFailure::Cause::kDiskService && !failure.mountPoint.empty();
@@ -60,11 +73,15 @@ bool AppDelegate::GetSecureAreaDiskNumber(std::int32_t& number) {
 // close what holds it and try again.
 bool AppDelegate::ReleaseVolumes(const std::vector<std::string>& bsdNames, bool eject) {
     disk::ReleaseFailure failure;
-    if (disk::UnmountVolume(bsdNames, eject, platform_.mounts, platform_.holders, platform_.disks, &failure)) {
+    if (disk::UnmountVolume(
+            bsdNames, eject, platform_.mounts, platform_.holders, platform_.disks, &failure, &platform_.users)) {
         return true;
     }
-    const std::string detail = FormatText(Text("IDS_ERR_UNMOUNT_DETAIL"),
-                                          {ReleaseFailureDevice(failure), ReleaseFailureReason(*this, failure)});
+    std::string detail = FormatText(Text("IDS_ERR_UNMOUNT_DETAIL"),
+                                    {ReleaseFailureDevice(failure), ReleaseFailureReason(*this, failure)});
+    if (!failure.programs.empty()) {
+        detail += "\n\n" + FormatText(Text("IDS_ERR_UNMOUNT_USED_BY"), {ProgramList(failure.programs)});
+    }
     ShowFailure(Text("IDS_ERR_UNMOUNT") + "\n\n" + detail);
     return false;
 }

@@ -22,6 +22,7 @@
 #include "platform/linux/LibusbBus.h"
 #include "platform/linux/PosixHostFiles.h"
 #include "platform/linux/ProcMountTable.h"
+#include "platform/linux/ProcVolumeUsers.h"
 #include "platform/linux/SysfsBlockHolders.h"
 #include "platform/linux/SysfsRegistry.h"
 #include "platform/linux/SystemClock.h"
@@ -193,6 +194,8 @@ struct Desktop {
     platform::QtToolkit toolkit{loop, strings};
     platform::SystemClock clock;
     platform::PosixHostFiles files{platform::PosixHostFiles::ForThisProcess()};
+    // The simulated volumes are real folders too: who uses them is read from the real /proc.
+    platform::ProcVolumeUsers users;
 };
 
 int RunController(Desktop& desktop,
@@ -210,7 +213,8 @@ int RunController(Desktop& desktop,
                             registry,
                             mounts,
                             disks,
-                            holders});
+                            holders,
+                            desktop.users});
     desktop.loop.RunWhenStarted([&controller] { controller.ApplicationDidFinishLaunching(); });
     return desktop.loop.Run();
 }

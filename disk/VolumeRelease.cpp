@@ -52,8 +52,12 @@ bool CollectHolders(const std::string& name,
 
 class Release {
 public:
-    Release(const platform::BlockHolders& holders, platform::DiskOperations& disks, ReleaseFailure* firstFailure)
-        : holders_(holders), disks_(disks), firstFailure_(firstFailure) {}
+    Release(const platform::MountTable& mounts,
+            const platform::BlockHolders& holders,
+            platform::DiskOperations& disks,
+            ReleaseFailure* firstFailure,
+            const platform::VolumeUsers* users)
+        : mounts_(mounts), holders_(holders), disks_(disks), firstFailure_(firstFailure), users_(users) {}
 
     bool Succeeded() const { return succeeded_; }
 
@@ -62,9 +66,30 @@ public:
               platform::DiskResult result = {},
               std::string mountPoint = {}) {
         if (succeeded_ && firstFailure_ != nullptr) {
-            *firstFailure_ = {cause, name, std::move(result), std::move(mountPoint)};
+            *firstFailure_ = {cause, name, std::move(result), std::move(mountPoint), {}};
         }
         succeeded_ = false;
+    }
+
+    // The disk service refused or failed to release the device: where it is mounted (as the service said,
+    // else as the table says) and who uses it.
+    void FailInService(const std::string& name, platform::DiskResult result) {
+        std::string mountPoint = result.mountPoint;
+        if (const auto table = mounts_.MountedFileSystems(); mountPoint.empty() && table) {
+            mountPoint = MountPointOf("/dev/" + name, *table).value_or("");
+        }
+        FailInUse(ReleaseFailure::Cause::kDiskService, name, std::move(result), std::move(mountPoint));
+    }
+
+    void FailInUse(ReleaseFailure::Cause cause,
+                   const std::string& name,
+                   platform::DiskResult result,
+                   std::string mountPoint) {
+        const bool first = succeeded_;
+        Fail(cause, name, std::move(result), std::move(mountPoint));
+        if (first && firstFailure_ != nullptr && users_ != nullptr) {
+            firstFailure_->programs = users_->ProgramsUsing(firstFailure_->mountPoint, "/dev/" + name);
+        }
     }
 
     // True when nothing built on `name` is left open.
@@ -82,7 +107,7 @@ public:
             const auto result = disks_.ReleaseHolder(holder);
             if (!result.Succeeded()) {
                 // The devices below stay in use by this one: releasing them would fail or lose data.
-                Fail(ReleaseFailure::Cause::kDiskService, holder, result);
+                FailInService(holder, result);
                 return false;
             }
             released_.insert(holder);
@@ -93,14 +118,14 @@ public:
     // Releases the device mounted at `mountPoint` until the table, read afresh after each round, lists it no
     // more. The service's "not mounted" is taken as done when the table agrees: the volume went after the
     // table was read. False when the table can no longer be read.
-    bool ReleaseMounted(const std::string& name, bool eject, const platform::MountTable& mounts) {
+    bool ReleaseMounted(const std::string& name, bool eject) {
         for (int round = 1;; ++round) {
             const auto result = eject && round == 1 ? disks_.Eject(name) : disks_.Unmount(name);
             if (!result.Succeeded() && result.errorName != platform::kDiskErrorNotMounted) {
-                Fail(ReleaseFailure::Cause::kDiskService, name, result);
+                FailInService(name, result);
                 return true;
             }
-            const auto table = mounts.MountedFileSystems();
+            const auto table = mounts_.MountedFileSystems();
             if (!table) {
                 Fail(ReleaseFailure::Cause::kMountTableUnreadable, name);
                 return false;
@@ -111,16 +136,18 @@ public:
             }
             // A mount the service does not know of, or one that outlasts every round, stays.
             if (!result.Succeeded() || round == kMaxReleaseRounds) {
-                Fail(ReleaseFailure::Cause::kStillMounted, name, result, *mountPoint);
+                FailInUse(ReleaseFailure::Cause::kStillMounted, name, result, *mountPoint);
                 return true;
             }
         }
     }
 
 private:
+    const platform::MountTable& mounts_;
     const platform::BlockHolders& holders_;
     platform::DiskOperations& disks_;
     ReleaseFailure* firstFailure_;
+    const platform::VolumeUsers* users_;
     std::set<std::string> released_;
     bool succeeded_ = true;
 };
@@ -132,8 +159,9 @@ bool UnmountVolume(const std::vector<std::string>& bsdNames,
                    const platform::MountTable& mounts,
                    const platform::BlockHolders& holders,
                    platform::DiskOperations& disks,
-                   ReleaseFailure* firstFailure) {
-    Release release(holders, disks, firstFailure);
+                   ReleaseFailure* firstFailure,
+                   const platform::VolumeUsers* users) {
+    Release release(mounts, holders, disks, firstFailure, users);
     // Without the table nothing can be known, so nothing is touched.
     if (!bsdNames.empty() && !mounts.MountedFileSystems()) {
         release.Fail(ReleaseFailure::Cause::kMountTableUnreadable, bsdNames.front());
@@ -149,7 +177,7 @@ bool UnmountVolume(const std::vector<std::string>& bsdNames,
             release.Fail(ReleaseFailure::Cause::kMountTableUnreadable, name);
             return false;
         }
-        if (MountPointOf("/dev/" + name, *table) && !release.ReleaseMounted(name, eject, mounts)) {
+        if (MountPointOf("/dev/" + name, *table) && !release.ReleaseMounted(name, eject)) {
             return false;
         }
     }

@@ -11,6 +11,7 @@
 #include "platform/DiskOperations.h"
 #include "platform/MountTable.h"
 #include "platform/UsbDevice.h"
+#include "platform/VolumeUsers.h"
 
 namespace disk {
 
@@ -26,6 +27,8 @@ struct ReleaseFailure {
     std::string bsdName;
     platform::DiskResult result;
     std::string mountPoint;  // where the device is mounted, when it is
+    // The programs of this user that keep it in use, when the release was refused or a mount stayed.
+    std::vector<platform::VolumeUser> programs;
 };
 
 // Releases every name of the list, in list order: first the block devices built on it (see
@@ -34,13 +37,16 @@ struct ReleaseFailure {
 // each name, so a partition that went with its disk is skipped; a table that cannot be read stops the release
 // at once, since whether the drive is still in use is then unknown. Any other failure leaves that name
 // mounted (a name whose holder stays open is not released itself) and the release goes on with the next one.
-// Returns false if anything could not be released; `firstFailure` then tells the first one.
+// Returns false if anything could not be released; `firstFailure` then tells the first one, with the mount
+// point where the device is mounted and, when `users` is given, the programs of this user that use it there
+// or hold the device open.
 bool UnmountVolume(const std::vector<std::string>& bsdNames,
                    bool eject,
                    const platform::MountTable& mounts,
                    const platform::BlockHolders& holders,
                    platform::DiskOperations& disks,
-                   ReleaseFailure* firstFailure);
+                   ReleaseFailure* firstFailure,
+                   const platform::VolumeUsers* users = nullptr);
 
 enum class SpinUpOutcome {
     kReady,

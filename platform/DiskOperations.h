@@ -12,10 +12,14 @@ namespace platform {
 struct DiskResult {
     std::string errorName;  // empty on success
     std::string errorMessage;
+    // Where the file system that could not be unmounted is mounted, when the failure was that.
+    std::string mountPoint;
 
     bool Succeeded() const { return errorName.empty(); }
     static DiskResult Success() { return {}; }
-    static DiskResult Failure(std::string name, std::string message) { return {std::move(name), std::move(message)}; }
+    static DiskResult Failure(std::string name, std::string message) {
+        return {std::move(name), std::move(message), {}};
+    }
 };
 
 // The disk service's answer to an unmount of a device that is not mounted (its own error name).

@@ -363,8 +363,11 @@ DiskResult SimulatedHost::ReleaseHolder(const std::string& holderName) {
             "/dev/" + holderName + " is neither an unlocked encrypted container nor a logical volume");
     }
     if (holder->busy) {
-        return DiskResult::Failure(kDiskErrorBusy,
-                                   "Error unmounting /dev/mapper/" + holder->mapName + ": target is busy");
+        // As the disk service does, says where the file system that stays is mounted.
+        DiskResult busy =
+            DiskResult::Failure(kDiskErrorBusy, "Error unmounting /dev/mapper/" + holder->mapName + ": target is busy");
+        busy.mountPoint = HolderMountPoint(*holder).string();
+        return busy;
     }
     std::erase_if(holders_, [&holderName](const Holder& held) { return held.kernelName == holderName; });
     WriteTree();

@@ -466,6 +466,10 @@ Alles, was im sicheren Bereich gespeichert ist, geht unwiederbringlich verloren.
         <source>the computer could not tell which encrypted containers or logical volumes use it</source>
         <translation>der Computer konnte nicht feststellen, welche verschlüsselten Container oder logischen Volumes darauf liegen</translation>
     </message>
+    <message id="IDS_ERR_UNMOUNT_USED_BY">
+        <source>Programs of yours that use it: %1</source>
+        <translation>Ihre Programme, die es verwenden: %1</translation>
+    </message>
     <message id="IDS_ERR_FORMAT_NOT_RELEASED">
         <source>%1 on it could not be released (%2), so nothing was erased</source>
         <translation>%1 darauf konnte nicht freigegeben werden (%2), daher wurde nichts gelöscht</translation>

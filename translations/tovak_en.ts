@@ -466,6 +466,10 @@ Everything stored in the secure area will be lost for good.</translation>
         <source>the computer could not tell which encrypted containers or logical volumes use it</source>
         <translation>the computer could not tell which encrypted containers or logical volumes use it</translation>
     </message>
+    <message id="IDS_ERR_UNMOUNT_USED_BY">
+        <source>Programs of yours that use it: %1</source>
+        <translation>Programs of yours that use it: %1</translation>
+    </message>
     <message id="IDS_ERR_FORMAT_NOT_RELEASED">
         <source>%1 on it could not be released (%2), so nothing was erased</source>
         <translation>%1 on it could not be released (%2), so nothing was erased</translation>

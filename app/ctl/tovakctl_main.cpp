@@ -18,6 +18,7 @@
 #include "platform/linux/PosixHostFiles.h"
 #include "platform/linux/PosixTerminal.h"
 #include "platform/linux/ProcMountTable.h"
+#include "platform/linux/ProcVolumeUsers.h"
 #include "platform/linux/SysfsBlockHolders.h"
 #include "platform/linux/SysfsRegistry.h"
 #include "platform/linux/SystemClock.h"
@@ -176,8 +177,9 @@ struct Console {
             platform::BlockHolders& holders,
             std::function<void()> beforeRequest) {
         ctl::GuardedBus guarded(usb, std::move(beforeRequest));
+        const platform::ProcVolumeUsers users;
         ctl::CommandLineSession session(
-            {toolkit, loop, strings, clock, guarded, files, registry, mounts, disks, holders},
+            {toolkit, loop, strings, clock, guarded, files, registry, mounts, disks, holders, users},
             loop,
             toolkit,
             terminal,

@@ -63,15 +63,20 @@ QString DriveOf(const InterfaceProperties& interfaces) {
 
 // Where the file system of a block device is mounted, as the service lists it: it may be mounted twice (a
 // second mount, a bind mount).
-qsizetype MountPointCount(const InterfaceProperties& interfaces) {
-    if (!interfaces.contains(kFilesystem)) {
-        return 0;
+QStringList MountPoints(const InterfaceProperties& interfaces) {
+    QStringList mountPoints;
+    for (QByteArray point :
+         qdbus_cast<QByteArrayList>(interfaces.value(kFilesystem).value(QStringLiteral("MountPoints")))) {
+        if (point.endsWith('\0')) {
+            point.chop(1);
+        }
+        mountPoints << QString::fromUtf8(point);
     }
-    return qdbus_cast<QByteArrayList>(interfaces.value(kFilesystem).value(QStringLiteral("MountPoints"))).size();
+    return mountPoints;
 }
 
 bool IsMounted(const InterfaceProperties& interfaces) {
-    return MountPointCount(interfaces) > 0;
+    return !MountPoints(interfaces).isEmpty();
 }
 
 // The device file of a block device, "/dev/sdb1"; the service gives it NUL-terminated.
@@ -170,7 +175,7 @@ DiskResult UDisks2Operations::Unmount(const std::string& bsdName) {
     DiskResult result = ResolveBlockAmongObjects(bsdName, block, objects);
     if (result.Succeeded()) {
         // Asked even when the service lists no mount point, so that its answer tells the caller.
-        result = UnmountEveryMountPoint(block, std::max<qsizetype>(1, MountPointCount(objects.Interfaces(block))));
+        result = UnmountEveryMountPoint(block, MountPoints(objects.Interfaces(block)));
     }
     return result;
 }
@@ -199,7 +204,7 @@ DiskResult UDisks2Operations::ReleaseHolder(const std::string& holderName) {
             "/dev/" + holderName + " is neither an unlocked encrypted container nor a logical volume");
     }
     if (IsMounted(interfaces)) {
-        result = UnmountEveryMountPoint(holder, MountPointCount(interfaces));
+        result = UnmountEveryMountPoint(holder, MountPoints(interfaces));
     }
     if (result.Succeeded()) {
         result = Call(close->path, close->interface, close->member, {QVariantMap()}, QString(), timeouts_.other).result;
@@ -352,7 +357,7 @@ DiskResult UDisks2Operations::UnmountMountedVolumesOfDisk(const ManagedObjects& 
         if (!objects.OnSameDisk(object.key(), blockPath) || !IsMounted(object.value())) {
             continue;
         }
-        const DiskResult result = UnmountEveryMountPoint(object.key().path(), MountPointCount(object.value()));
+        const DiskResult result = UnmountEveryMountPoint(object.key().path(), MountPoints(object.value()));
         if (!result.Succeeded()) {
             return result;
         }
@@ -369,15 +374,18 @@ DiskResult UDisks2Operations::EjectMediumIfEjectable(const ManagedObjects& objec
 }
 
 // The service takes one mount point off per call. One that went by other means meanwhile answers "not
-// mounted", which after a first unmount means that the rest is done.
-DiskResult UDisks2Operations::UnmountEveryMountPoint(const QString& path, qsizetype mountPoints) {
+// mounted", which after a first unmount means that the rest is done. A device that the service lists no
+// mount point of is asked once all the same, so that its answer tells the caller. A failure tells where the
+// file system is mounted.
+DiskResult UDisks2Operations::UnmountEveryMountPoint(const QString& path, const QStringList& mountPoints) {
     DiskResult result;
-    for (qsizetype call = 0; call < mountPoints; ++call) {
+    for (qsizetype call = 0; call < std::max<qsizetype>(1, mountPoints.size()); ++call) {
         result = Call(path, kFilesystem, QStringLiteral("Unmount"), {QVariantMap()}, QString(), timeouts_.other).result;
         if (call > 0 && result.errorName == kDiskErrorNotMounted) {
             return DiskResult::Success();
         }
         if (!result.Succeeded()) {
+            result.mountPoint = mountPoints.value(mountPoints.size() - 1 - call).toStdString();
             return result;
         }
     }

@@ -4,6 +4,7 @@
 #include <QDBusConnection>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <chrono>
 #include <functional>
@@ -78,7 +79,7 @@ private:
     DiskResult UnmountMountedVolumesOfDisk(const ManagedObjects& objects, const QString& blockPath);
     DiskResult CreateAndMountToolVolume(const QString& disk, const std::string& label);
     DiskResult EjectMediumIfEjectable(const ManagedObjects& objects, const QString& blockPath);
-    DiskResult UnmountEveryMountPoint(const QString& path, qsizetype mountPoints);
+    DiskResult UnmountEveryMountPoint(const QString& path, const QStringList& mountPoints);
     DiskResult EnableModules();
 
     WaitUntil waitUntil_;

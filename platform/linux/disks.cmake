@@ -4,4 +4,5 @@ target_link_libraries(tovak_core PUBLIC Qt6::DBus)
 target_sources(tovak_core PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/UDisks2Operations.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SysfsBlockHolders.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ProcVolumeUsers.cpp
 )

@@ -266,6 +266,8 @@ const char* const kTextIds[] = {
     QT_TRID_NOOP("IDS_ERR_UNMOUNT_MOUNTS_UNREADABLE"),
     //% "the computer could not tell which encrypted containers or logical volumes use it"
     QT_TRID_NOOP("IDS_ERR_UNMOUNT_HOLDERS_UNREADABLE"),
+    //% "Programs of yours that use it: %1"
+    QT_TRID_NOOP("IDS_ERR_UNMOUNT_USED_BY"),
     //% "%1 on it could not be released (%2), so nothing was erased"
     QT_TRID_NOOP("IDS_ERR_FORMAT_NOT_RELEASED"),
     //% "it is still mounted at %1"

@@ -80,7 +80,8 @@ TEST_F(LogoutTest, AVolumeThatCannotBeReleasedKeepsTheDriveUnlockedAndIsNamed) {
 
     ASSERT_EQ(world.AlertMessages().size(), 1u);
     EXPECT_THAT(world.AlertMessages()[0], HasSubstr(world.Text("IDS_ERR_UNMOUNT")));
-    EXPECT_THAT(world.AlertMessages()[0], HasSubstr("/dev/sdc1"));
+    // Named where the owner sees it: by its mount point.
+    EXPECT_THAT(world.AlertMessages()[0], HasSubstr("/media/owner/TOVAK sdc1 "));
     EXPECT_THAT(world.AlertMessages()[0], HasSubstr("target is busy"));
     EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kAreaTableRead));
     EXPECT_EQ(drive.State().securityState, tovak::kStateUnlocked);

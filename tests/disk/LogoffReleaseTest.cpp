@@ -104,7 +104,9 @@ TEST_F(LogoffReleaseTest, ABusyHoldersFileSystemKeepsTheDriveUnlockedAndIsNamed)
 
     ClickLogOff();
 
-    ExpectStillUnlockedWith(UnmountNotice("/dev/dm-0", "Error unmounting /dev/mapper/luks-sdc1: target is busy"));
+    // Named by its mount point, which the owner knows, not by /dev/dm-0.
+    ExpectStillUnlockedWith(UnmountNotice((world_.Host().VolumesFolder() / "luks-sdc1").string(),
+                                          "Error unmounting /dev/mapper/luks-sdc1: target is busy"));
     EXPECT_THAT(MountedFrom(), ElementsAre("/dev/sdb1", "/dev/sdd1", "/dev/mapper/luks-sdc1"));
 }
 

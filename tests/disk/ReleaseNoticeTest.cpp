@@ -70,6 +70,22 @@ TEST_F(ReleaseNoticeTest, AVolumeThatStaysMountedIsNamedWithItsMountPoint) {
         Notice("/dev/sdc1", FormatText(world_.Text("IDS_ERR_UNMOUNT_STILL_MOUNTED"), {"/mnt/by hand"})));
 }
 
+// A volume in use is named by its mount point, with the programs of the owner that use it.
+TEST_F(ReleaseNoticeTest, ABusyVolumeIsNamedByItsMountPointWithTheProgramsThatUseIt) {
+    Mount({"/dev/sdc1 /media/owner/TOVAK\\040DISK2 vfat rw 0 0"});
+    const auto shell = world_.ProcFolder() / "4242";
+    std::filesystem::create_directories(shell / "fd");
+    std::ofstream(shell / "comm") << "bash\n";
+    std::filesystem::create_symlink("/media/owner/TOVAK DISK2/letters", shell / "cwd");
+    world_.Disks().QueueResult(platform::DiskResult::Failure("org.freedesktop.UDisks2.Error.DeviceBusy",
+                                                             "Error unmounting /dev/sdc1: target is busy"));
+
+    LogOff();
+
+    ExpectStillUnlockedWith(Notice("/media/owner/TOVAK DISK2", "Error unmounting /dev/sdc1: target is busy") + "\n\n" +
+                            FormatText(world_.Text("IDS_ERR_UNMOUNT_USED_BY"), {"bash (4242)"}));
+}
+
 TEST_F(ReleaseNoticeTest, ALogicalVolumeWithoutTheServicesLvmSupportSaysWhatToInstall) {
     tree_.AddMappedDevice("dm-0", sdc1_, "vg0-data", "LVM-0123");
     world_.Disks().QueueResult(platform::DiskResult::Failure(platform::kDiskErrorNoLvmSupport, "no LVM support"));

@@ -54,7 +54,8 @@ AppWorld::AppWorld(DiskService disks)
       defaultFiles_(LocalLocations(folder_)),
       registry_(PrepareFolder(folder_, "sys/devices")),
       mounts_(folder_ / "mounts"),
-      holders_(BlockClassFolder()) {
+      holders_(BlockClassFolder()),
+      users_(folder_ / "proc") {
     std::ofstream(MountsFile()) << "";
     disks_.FollowMountsFile(MountsFile());
     PrepareFolder(folder_, "proc");
@@ -77,7 +78,8 @@ RecordingAppDelegate& AppWorld::App() {
                              diskOverride_ ? *diskOverride_
                              : host_       ? static_cast<platform::DiskOperations&>(*host_)
                                            : disks_,
-                             holders_});
+                             holders_,
+                             users_});
     }
     return *app_;
 }

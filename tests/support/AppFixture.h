@@ -12,6 +12,7 @@
 #include "platform/headless/VirtualClock.h"
 #include "platform/linux/PosixHostFiles.h"
 #include "platform/linux/ProcMountTable.h"
+#include "platform/linux/ProcVolumeUsers.h"
 #include "platform/linux/SysfsBlockHolders.h"
 #include "platform/linux/SysfsRegistry.h"
 #include "sim/SimBus.h"
@@ -73,6 +74,8 @@ public:
     std::filesystem::path MountsFile() const { return folder_ / "mounts"; }
     // The block class of that tree (for /sys/class/block), where the holders of block devices are found.
     std::filesystem::path BlockClassFolder() const { return folder_ / "sys/class/block"; }
+    // The process folder (for /proc), where the programs that use a volume are found.
+    std::filesystem::path ProcFolder() const { return folder_ / "proc"; }
 
     // Must be called before App().
     void UseHostFiles(platform::HostFiles& files) { files_ = &files; }
@@ -102,6 +105,7 @@ private:
     platform::SysfsRegistry registry_;
     platform::ProcMountTable mounts_;
     platform::SysfsBlockHolders holders_;
+    platform::ProcVolumeUsers users_;
     FakeDiskOperations disks_;
     sim::SimStore store_{folder_.Path()};
     std::unique_ptr<sim::SimulatedHost> host_;

@@ -13,6 +13,7 @@ namespace udisks_test {
 namespace {
 
 using testing::Contains;
+using testing::ElementsAre;
 using testing::IsEmpty;
 using testing::Not;
 using testing_support::MapHolders;
@@ -77,6 +78,81 @@ TEST_F(ReleaseWithServiceTest, AVolumeGoneSinceTheTableWasReadIsReleased) {
 
     EXPECT_TRUE(Release({"sdb3"}, false)) << failure_.bsdName << ": " << failure_.result.errorMessage;
     EXPECT_THAT(MountedFrom(), Not(Contains("/dev/sdb3")));
+}
+
+// Who uses a volume, as the test says, and what it was asked.
+class ListedUsers : public platform::VolumeUsers {
+public:
+    std::vector<platform::VolumeUser> ProgramsUsing(const std::string& mountPoint,
+                                                    const std::string& devicePath) const override {
+        asked.emplace_back(mountPoint, devicePath);
+        return users;
+    }
+
+    std::vector<platform::VolumeUser> users{{4242, "bash"}};
+    mutable std::vector<std::pair<std::string, std::string>> asked;
+};
+
+// An unlocked container on sdb2 (dm-0) whose file system is mounted.
+class BusyWithServiceTest : public ReleaseWithServiceTest {
+protected:
+    void SetUp() override {
+        ReleaseWithServiceTest::SetUp();
+        cleartext_ = fake_.AddUnlockedContainer(sdb2_, QStringLiteral("dm-0"));
+        fake_.AddFilesystem(sdb2_, QString());
+        fake_.AddFilesystem(cleartext_, QStringLiteral("/media/owner/SECRET"));
+        holders_.holders["sdb2"] = {"dm-0"};
+    }
+
+    bool ReleaseNamingUsers() {
+        return disk::UnmountVolume(kDataDisk, false, mounts_, holders_, *operations_, &failure_, &users_);
+    }
+
+    QString cleartext_;
+    ListedUsers users_;
+};
+
+TEST_F(BusyWithServiceTest, AVolumeInUseIsNamedByItsMountPointWithTheProgramsThatUseIt) {
+    fake_.SetMountBusy(cleartext_, true);
+
+    EXPECT_FALSE(ReleaseNamingUsers());
+    EXPECT_EQ(failure_.bsdName, "dm-0");
+    EXPECT_EQ(failure_.result.errorMessage, "Error unmounting /dev/dm-0: target is busy");
+    EXPECT_EQ(failure_.mountPoint, "/media/owner/SECRET");
+    EXPECT_THAT(users_.asked, ElementsAre(std::pair<std::string, std::string>("/media/owner/SECRET", "/dev/dm-0")));
+    EXPECT_EQ(failure_.programs, users_.users);
+}
+
+// The service fails slowly, with the tool's raw text, to lock a container whose clear text is held open;
+// once it is let go, the release goes through.
+TEST_F(BusyWithServiceTest, AClearTextHeldOpenIsNamedWithTheProgramsThatHoldItAndReleasedLater) {
+    fake_.SetHeldOpen(cleartext_, true);
+
+    EXPECT_FALSE(ReleaseNamingUsers());
+    EXPECT_EQ(failure_.bsdName, "dm-0");
+    EXPECT_EQ(failure_.result.errorName, "org.freedesktop.UDisks2.Error.Failed");
+    EXPECT_EQ(failure_.result.errorMessage,
+              "Error locking /dev/sdb2 (/dev/dm-0): Failed to deactivate device: Device or resource busy");
+    EXPECT_EQ(failure_.mountPoint, "");
+    EXPECT_THAT(users_.asked, ElementsAre(std::pair<std::string, std::string>("", "/dev/dm-0")));
+
+    fake_.SetHeldOpen(cleartext_, false);
+    EXPECT_TRUE(ReleaseNamingUsers()) << failure_.bsdName << ": " << failure_.result.errorMessage;
+    EXPECT_FALSE(fake_.Exists(cleartext_));
+}
+
+// The real service takes up to 8 s to fail a lock or a deactivation; the time-outs, scaled down a hundred
+// times with it, still wait for its answer.
+TEST_F(BusyWithServiceTest, TheTimeOutsOutlastTheServicesSlowFailures) {
+    const platform::UDisks2Timeouts usual;
+    platform::UDisks2Operations scaled(RunLoopUntil,
+                                       [this] { return bus_.Connect(QStringLiteral("scaled")); },
+                                       {usual.format / 100, usual.other / 100});
+    fake_.SetSlowFailureDelay(std::chrono::milliseconds(8'000 / 100));
+    fake_.SetHeldOpen(cleartext_, true);
+
+    EXPECT_FALSE(disk::UnmountVolume(kDataDisk, false, mounts_, holders_, scaled, &failure_));
+    EXPECT_EQ(failure_.result.errorName, "org.freedesktop.UDisks2.Error.Failed");
 }
 
 // A tool disk whose partition carries an unlocked container with its file system mounted, on a disk without
