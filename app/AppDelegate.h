@@ -226,6 +226,8 @@ public:
     void MainSettingsOKAction();
     bool TovakInitializeSettings();
     bool TovakChangeSettings();
+    // The change with the periods given in seconds, shared by the window's OK and the command line.
+    bool ChangeSettings(std::uint32_t erasePeriod, std::uint16_t idleLockPeriod);
     void TovakSettingOKAction();
     void MainSettingsClearAllAction();
     void MainSettingsAutoClearEraseAction();
@@ -241,6 +243,10 @@ public:
     // still as the drive's own value filled them goes back as that value, which the window may not be able to
     // show. False after a failure, which has been shown.
     bool SendPeriodsFromWindow();
+    bool SendPeriods(std::uint32_t erasePeriod, std::uint16_t idleLockPeriod);
+    // What a change sends: the drive's own value of a period whose fields are as shown, else the fields'.
+    std::uint32_t ErasePeriodToSend() const;
+    std::uint16_t IdleLockPeriodToSend() const;
 
     // The drive's clock (ClockSync.cpp).
     platform::RequestStatus SetCurrentTime();
@@ -290,6 +296,7 @@ public:
     void UpdateCheckBoxShowRemainingTime();
     // Stores the remaining-time box on the drive; called after a successful commit.
     void UpdateUserDefaultsShowRemainingTime();
+    void StoreShowRemainingTime(bool show);
 
     // Password dialogs (PasswordSettingsWindow.cpp, PasswordChangeWindow.cpp).
     void MainSettingsPasswordSettingsAction();

@@ -67,11 +67,15 @@ bool FillDigests(tovak::PasswordSettingBlock& block, std::initializer_list<const
 
 // The current passwords are not checked beforehand: the drive checks them when it takes the new ones.
 bool AppDelegate::TovakChangeSettings() {
+    return ChangeSettings(ErasePeriodToSend(), IdleLockPeriodToSend());
+}
+
+bool AppDelegate::ChangeSettings(std::uint32_t erasePeriod, std::uint16_t idleLockPeriod) {
     if (Flags.ChangePassword && !SendChangedPasswords()) {
         return false;
     }
     // The periods go on every change.
-    return SendPeriodsFromWindow();
+    return SendPeriods(erasePeriod, idleLockPeriod);
 }
 
 bool AppDelegate::SendChangedPasswords() {
@@ -184,10 +188,19 @@ bool AppDelegate::IdleLockFieldsAsShown() const {
 
 // The window shows a period in whole days or minutes and some not at all (under a minute, or between 999
 // minutes and a day); what it shows of one the owner left alone is not what the drive holds.
+std::uint32_t AppDelegate::ErasePeriodToSend() const {
+    return EraseFieldsAsShown() ? shownPeriods_->eraseSeconds : ErasePeriodFromWindow();
+}
+
+std::uint16_t AppDelegate::IdleLockPeriodToSend() const {
+    return IdleLockFieldsAsShown() ? shownPeriods_->idleLockSeconds : IdleLockPeriodFromWindow();
+}
+
 bool AppDelegate::SendPeriodsFromWindow() {
-    const std::uint32_t erasePeriod = EraseFieldsAsShown() ? shownPeriods_->eraseSeconds : ErasePeriodFromWindow();
-    const std::uint16_t idleLockPeriod =
-        IdleLockFieldsAsShown() ? shownPeriods_->idleLockSeconds : IdleLockPeriodFromWindow();
+    return SendPeriods(ErasePeriodToSend(), IdleLockPeriodToSend());
+}
+
+bool AppDelegate::SendPeriods(std::uint32_t erasePeriod, std::uint16_t idleLockPeriod) {
     const auto erase = XDEV07_TOVAK_SetErasePeriod(Devices.CurrentUsbIntf.get(), erasePeriod);
     if (erase != platform::kStatusSuccess) {
         ErrorMessageBox(erase);

@@ -62,7 +62,10 @@ void AppDelegate::UpdateCheckBoxShowRemainingTime() {
 // Written after the commit has succeeded; a failure here changes nothing that the owner relies on, so it is
 // not reported.
 void AppDelegate::UpdateUserDefaultsShowRemainingTime() {
-    const std::uint8_t hint =
-        MainSettingsWindow->IsChecked(outlets::ShowRemainingTimeCheckBox) ? tovak::kHintShowRemainingTime : 0;
+    StoreShowRemainingTime(MainSettingsWindow->IsChecked(outlets::ShowRemainingTimeCheckBox));
+}
+
+void AppDelegate::StoreShowRemainingTime(bool show) {
+    const std::uint8_t hint = show ? tovak::kHintShowRemainingTime : 0;
     XDEV07_TOVAK_WriteHintData(Devices.CurrentUsbIntf.get(), tovak::kHintFlagsOffset, &hint, 1, kHintWriteFlag);
 }

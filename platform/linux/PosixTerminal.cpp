@@ -72,7 +72,7 @@ std::optional<tovak::Secret> PosixTerminal::ReadSecretLine(const std::string& pr
     if (!InputIsTerminal()) {
         return ReadLine(STDIN_FILENO);
     }
-    WriteAll(STDERR_FILENO, prompt + " ");
+    // The echo goes off before the prompt shows, so that nothing typed after it is echoed.
     termios settings{};
     const bool haveSettings = ::tcgetattr(STDIN_FILENO, &settings) == 0;
     if (haveSettings) {
@@ -82,6 +82,7 @@ std::optional<tovak::Secret> PosixTerminal::ReadSecretLine(const std::string& pr
         echoOff = 1;
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &settings);
     }
+    WriteAll(STDERR_FILENO, prompt + " ");
     auto line = ReadLine(STDIN_FILENO);
     if (haveSettings) {
         ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedSettings);
