@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <fstream>
 #include <functional>
 #include <limits>
 #include <map>
@@ -361,7 +360,7 @@ bool ParseDriveState(std::string_view text, DriveState& state, std::string& erro
             continue;
         }
         if (!ParseLine(parsed, line)) {
-            error = LineError(lineNumber, "is not understood: " + std::string(line));
+            error = LineError(lineNumber, "is not understood: " + QuotedExcerpt(line));
             return false;
         }
         fieldLines[FieldName(line)] = lineNumber;
@@ -375,14 +374,11 @@ bool ParseDriveState(std::string_view text, DriveState& state, std::string& erro
 }
 
 bool LoadDriveState(const std::filesystem::path& file, DriveState& state, std::string& error) {
-    std::ifstream in(file, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + file.string();
+    std::string text;
+    if (!ReadPrivateFile(file, text, error)) {
         return false;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (!ParseDriveState(text.str(), state, error)) {
+    if (!ParseDriveState(text, state, error)) {
         error = file.string() + ": " + error;
         return false;
     }

@@ -55,7 +55,7 @@ bool MakePrivateFolder(const std::filesystem::path& folder, std::string& error) 
 }
 
 bool WritePrivateFile(const std::filesystem::path& file, std::string_view text, bool append, std::string& error) {
-    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | (append ? O_APPEND : O_TRUNC);
     const int descriptor = ::open(file.c_str(), flags, kPrivateFileMode);
     if (descriptor < 0) {
         error = Failure("write", file);
@@ -70,6 +70,61 @@ bool WritePrivateFile(const std::filesystem::path& file, std::string_view text, 
         return false;
     }
     return written;
+}
+
+bool ReadPrivateFile(const std::filesystem::path& file, std::string& text, std::string& error) {
+    const int descriptor = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (descriptor < 0) {
+        error = Failure("read", file);
+        return false;
+    }
+    text.clear();
+    char buffer[4096];
+    ssize_t count = 0;
+    while ((count = ::read(descriptor, buffer, sizeof buffer)) > 0 || (count < 0 && errno == EINTR)) {
+        if (count > 0) {
+            text.append(buffer, static_cast<std::size_t>(count));
+        }
+    }
+    const bool read = count == 0;
+    if (!read) {
+        error = Failure("read", file);
+    }
+    ::close(descriptor);
+    return read;
+}
+
+std::string QuotedExcerpt(std::string_view line) {
+    constexpr std::size_t kExcerptLength = 40;
+    std::string excerpt = "\"";
+    for (const char c : line.substr(0, kExcerptLength)) {
+        excerpt += c >= 0x20 && c < 0x7F ? c : '?';
+    }
+    excerpt += line.size() > kExcerptLength ? "\"..." : "\"";
+    return excerpt;
+}
+
+bool IsLinkFree(const std::filesystem::path& folder, const std::filesystem::path& path) {
+    const auto relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
+    if (relative.empty() || *relative.begin() == "..") {
+        return false;
+    }
+    auto part = folder;
+    for (const auto& name : relative) {
+        if (name == ".") {
+            continue;
+        }
+        part /= name;
+        std::error_code failure;
+        const auto status = std::filesystem::symlink_status(part, failure);
+        if (std::filesystem::is_symlink(status)) {
+            return false;
+        }
+        if (!std::filesystem::exists(status)) {
+            return true;
+        }
+    }
+    return true;
 }
 
 }  // namespace sim

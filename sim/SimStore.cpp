@@ -16,6 +16,12 @@ constexpr char kPlugExtension[] = ".plugged";
 constexpr char kLogExtension[] = ".log";
 constexpr std::string_view kSerialPrefix = "SIM";
 
+// The folder's own files only: an entry that is a link (to a file elsewhere, or to nothing) is none of them.
+bool IsFileOfFolder(const std::filesystem::path& path) {
+    std::error_code failure;
+    return std::filesystem::is_regular_file(std::filesystem::symlink_status(path, failure));
+}
+
 }  // namespace
 
 std::filesystem::path SimStore::File(std::string_view serial, const char* extension) const {
@@ -55,7 +61,7 @@ std::vector<std::string> SimStore::Serials() const {
     std::error_code failure;
     for (const auto& entry : std::filesystem::directory_iterator(directory_, failure)) {
         const auto& path = entry.path();
-        if (path.extension() == kDriveExtension && IsValidSerial(path.stem().string())) {
+        if (path.extension() == kDriveExtension && IsValidSerial(path.stem().string()) && IsFileOfFolder(path)) {
             serials.push_back(path.stem().string());
         }
     }
@@ -64,8 +70,7 @@ std::vector<std::string> SimStore::Serials() const {
 }
 
 bool SimStore::Contains(std::string_view serial) const {
-    std::error_code failure;
-    return IsValidSerial(serial) && std::filesystem::exists(DriveFile(serial), failure);
+    return IsValidSerial(serial) && IsFileOfFolder(DriveFile(serial));
 }
 
 std::string SimStore::FreshSerial() const {
@@ -99,8 +104,7 @@ bool SimStore::Save(const DriveState& state, std::string& error) const {
 }
 
 bool SimStore::IsPlugged(std::string_view serial) const {
-    std::error_code failure;
-    return IsValidSerial(serial) && std::filesystem::exists(PlugMarker(serial), failure);
+    return IsValidSerial(serial) && IsFileOfFolder(PlugMarker(serial));
 }
 
 bool SimStore::SetPlugged(std::string_view serial, bool plugged, std::string& error) const {

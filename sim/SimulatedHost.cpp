@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 
 #include "device/DeviceRecords.h"
+#include "sim/PrivateFiles.h"
 #include "sim/SimBus.h"
 #include "sim/SimStore.h"
 #include "sim/SysfsTree.h"
@@ -121,30 +120,27 @@ void Complain(const std::string& problem) {
 }
 
 bool FileHolds(const fs::path& file, const std::string& text) {
-    std::error_code error;
-    if (fs::file_size(file, error) != text.size() || error) {
-        return false;
-    }
-    std::ifstream in(file, std::ios::binary);
-    std::string held(text.size(), '\0');
-    return in.read(held.data(), static_cast<std::streamsize>(held.size())) && held == text;
+    std::string held;
+    std::string error;
+    return ReadPrivateFile(file, held, error) && held == text;
 }
 
-// Replaces the file as a whole, so that a reader never sees half of it; a file that already holds the text
-// is left alone, as it is on most starts.
-bool WriteFile(const fs::path& file, const std::string& text) {
+// Replaces the file of `folder` as a whole, so that a reader never sees half of it; a file that already holds
+// the text is left alone, as it is on most starts. A link in the file's place is replaced, not followed; one
+// among the folders on the way is refused.
+bool WriteFile(const fs::path& folder, const fs::path& file, const std::string& text) {
     if (FileHolds(file, text)) {
         return true;
+    }
+    if (!IsLinkFree(folder, file.parent_path())) {
+        return false;
     }
     std::error_code error;
     fs::create_directories(file.parent_path(), error);
     const fs::path temporary = file.string() + ".new";
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        out << text;
-        if (!out) {
-            return false;
-        }
+    std::string failure;
+    if (!WritePrivateFile(temporary, text, false, failure)) {
+        return false;
     }
     fs::rename(temporary, file, error);
     return !error;
@@ -208,12 +204,11 @@ const VolumeRecord& SimulatedHost::RecordFor(const SimDrive& drive) {
     auto found = records_.find(state.serial);
     if (found == records_.end()) {
         VolumeRecord record = DeliveredVolumes(state.areas);
-        std::ifstream in(RecordFile(state.serial));
-        if (in) {
-            std::stringstream text;
-            text << in.rdbuf();
-            std::string error;
-            if (!ParseVolumeRecord(text.str(), record, error)) {
+        std::string text;
+        std::string error;
+        if (IsLinkFree(directory_, RecordFile(state.serial)) &&
+            ReadPrivateFile(RecordFile(state.serial), text, error)) {
+            if (!ParseVolumeRecord(text, record, error)) {
                 Complain(RecordFile(state.serial).string() + ": " + error);
                 record = DeliveredVolumes(state.areas);
             }
@@ -224,8 +219,7 @@ const VolumeRecord& SimulatedHost::RecordFor(const SimDrive& drive) {
     if (found->second.layout != state.areas) {
         for (std::size_t area = 0; area < found->second.labels.size(); ++area) {
             if (found->second.labels[area]) {
-                std::error_code error;
-                fs::remove_all(MountPoint({state.serial, area}), error);
+                RemoveMountPoint({state.serial, area});
             }
         }
         ForgetVolumesOf(state.serial);
@@ -276,11 +270,7 @@ void SimulatedHost::FollowVolumes() {
         for (std::size_t area = 0; area < drive.disks.size(); ++area) {
             const VolumeKey volume{drive.serial, area};
             if (present.contains(volume) && !present_.contains(volume)) {
-                std::error_code error;
-                fs::create_directories(MountPoint(volume), error);
-                if (error) {
-                    Complain("cannot create " + MountPoint(volume).string() + ": " + error.message());
-                }
+                MakeMountPoint(MountPoint(volume));
                 mounted_.push_back(volume);
             }
         }
@@ -341,8 +331,7 @@ std::optional<std::string> SimulatedHost::AddHolder(const std::string& partition
     }
     Holder holder{"dm-" + std::to_string(number), HolderMapName(kind, partition), kind, {}, false};
     holder.volume = {located->drive->serial, located->area};
-    std::error_code error;
-    fs::create_directories(HolderMountPoint(holder), error);
+    MakeMountPoint(HolderMountPoint(holder));
     // The partition now carries the container or volume group, not a file system of its own.
     std::erase(mounted_, holder.volume);
     holders_.push_back(std::move(holder));
@@ -420,8 +409,7 @@ DiskResult SimulatedHost::EraseToolDisk(const std::string& bsdName, const std::s
     }
     records_[volume.serial].labels[volume.area] = label;
     SaveRecord(volume.serial);
-    std::error_code error;
-    fs::remove_all(MountPoint(volume), error);
+    RemoveMountPoint(volume);
     // The fresh volume appears, and is mounted, as a new one.
     present_.erase(volume);
     Refresh();
@@ -476,14 +464,46 @@ std::filesystem::path SimulatedHost::RecordFile(const std::string& serial) const
 }
 
 void SimulatedHost::SaveRecord(const std::string& serial) const {
-    if (!WriteFile(RecordFile(serial), FormatVolumeRecord(records_.at(serial)))) {
+    if (!WriteFile(directory_, RecordFile(serial), FormatVolumeRecord(records_.at(serial)))) {
         Complain("cannot write " + RecordFile(serial).string());
     }
 }
 
 // The tree is laid out in memory and then brought onto disk, where only what differs is written: at start,
 // a tree left by the last run that still describes the drives costs a walk, and a damaged one is repaired.
+// A folder of DIR that is a link leads elsewhere: nothing is made, written or removed through it.
+bool SimulatedHost::RefusesLink(const std::filesystem::path& path) const {
+    if (IsLinkFree(directory_, path)) {
+        return false;
+    }
+    Complain(path.string() + " leads out of " + directory_.string() + " through a link: left alone");
+    return true;
+}
+
+void SimulatedHost::MakeMountPoint(const std::filesystem::path& mountPoint) const {
+    if (RefusesLink(mountPoint)) {
+        return;
+    }
+    std::error_code error;
+    fs::create_directories(mountPoint, error);
+    if (error) {
+        Complain("cannot create " + mountPoint.string() + ": " + error.message());
+    }
+}
+
+void SimulatedHost::RemoveMountPoint(const VolumeKey& volume) const {
+    const auto mountPoint = MountPoint(volume);
+    if (RefusesLink(mountPoint)) {
+        return;
+    }
+    std::error_code error;
+    fs::remove_all(mountPoint, error);
+}
+
 void SimulatedHost::WriteTree() const {
+    if (RefusesLink(SysfsRoot()) || RefusesLink(BlockClassFolder())) {
+        return;
+    }
     SysfsTree tree(SysfsRoot(), SysfsTree::Writing::kOnApply);
     std::map<VolumeKey, fs::path> partitions;
     for (const auto& drive : drives_) {
@@ -527,7 +547,7 @@ void SimulatedHost::WriteMounts(bool rewrite) {
     if (!rewrite && text == writtenMounts_) {
         return;
     }
-    if (!WriteFile(MountsFile(), text)) {
+    if (!WriteFile(directory_, MountsFile(), text)) {
         Complain("cannot write " + MountsFile().string());
     }
     writtenMounts_ = std::move(text);

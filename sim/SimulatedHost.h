@@ -145,6 +145,9 @@ private:
     std::filesystem::path MountPoint(const VolumeKey& volume) const;
     std::string PartitionOf(const VolumeKey& volume) const;
     std::filesystem::path RecordFile(const std::string& serial) const;
+    bool RefusesLink(const std::filesystem::path& path) const;
+    void MakeMountPoint(const std::filesystem::path& mountPoint) const;
+    void RemoveMountPoint(const VolumeKey& volume) const;
     void SaveRecord(const std::string& serial) const;
     Holder* FindHolder(const std::string& kernelName);
     std::filesystem::path HolderMountPoint(const Holder& holder) const;

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 namespace sim {
@@ -62,10 +61,15 @@ SysfsTree::SysfsTree(std::filesystem::path root, Writing writing) : root_(std::m
     MakeFolder(root_);
 }
 
+// A link in the attribute's place is refused, never followed out of the tree.
 bool SysfsTree::WriteAttribute(const std::filesystem::path& file, const std::string& text) {
-    std::ofstream out(file);
-    out << text << '\n';
-    return static_cast<bool>(out);
+    const int descriptor = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    if (descriptor < 0) {
+        return false;
+    }
+    const std::string line = text + '\n';
+    const bool written = ::write(descriptor, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    return ::close(descriptor) == 0 && written;
 }
 
 std::string SysfsTree::PartitionName(const std::string& disk, int number) {

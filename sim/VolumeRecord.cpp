@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "sim/VolumeRecord.h"
 
+#include "sim/PrivateFiles.h"
+
 #include <algorithm>
 #include <charconv>
 #include <sstream>
@@ -107,7 +109,7 @@ bool ParseVolumeRecord(std::string_view text, VolumeRecord& record, std::string&
                                 ? view.starts_with(kLayoutKey) && ParseLayout(view.substr(kLayoutKey.size()), record)
                                 : view.starts_with(kVolumeKey) && ParseVolume(view.substr(kVolumeKey.size()), record);
         if (!parsed) {
-            error = "line " + std::to_string(number) + " is not understood: " + line;
+            error = "line " + std::to_string(number) + " is not understood: " + QuotedExcerpt(line);
             return false;
         }
         layoutSeen = true;

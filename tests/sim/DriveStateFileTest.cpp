@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fstream>
 
 #include "sim/DriveStateFile.h"
@@ -192,6 +194,19 @@ TEST(DriveStateFileTest, ReportsAFileItCannotRead) {
     EXPECT_FALSE(sim::LoadDriveState(dir / "missing.drive", state, error));
     EXPECT_THAT(error, testing::HasSubstr("missing.drive"));
     EXPECT_FALSE(sim::SaveDriveState(dir / "no" / "such" / "A.drive", state, error));
+}
+
+// A line that is not understood is quoted short and printable: the file may be anything, a key file or one
+// full of control characters.
+TEST(DriveStateFileTest, QuotesAtMostAShortPrintablePartOfALine) {
+    const std::string good = sim::FormatDriveState(sim::MakeBlankDrive("A"));
+    const std::string line = "\x1b[2J" + std::string(200, 'k') + "\x07";
+    DriveState state;
+    std::string error;
+    EXPECT_FALSE(sim::ParseDriveState(good + line + "\n", state, error));
+    EXPECT_LT(error.size(), 100u) << error;
+    EXPECT_THAT(error, testing::HasSubstr("kkkk"));
+    EXPECT_TRUE(std::all_of(error.begin(), error.end(), [](char c) { return c >= 0x20 && c < 0x7F; })) << error;
 }
 
 }  // namespace

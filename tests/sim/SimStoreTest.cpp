@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 
 #include "platform/headless/HeadlessEventLoop.h"
 #include "platform/headless/VirtualClock.h"
@@ -188,6 +189,42 @@ TEST_F(SimStoreTest, ASerialNumberThatIsNoFileNameNamesNoFile) {
     EXPECT_FALSE(store_.AppendLog("../outside", {}, error));
     EXPECT_FALSE(store_.Load("../outside", outside, error));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1) << "only the store's folder";
+    EXPECT_THAT(store_.Serials(), IsEmpty());
+}
+
+// A link planted among the drives' files leads nothing out of the folder: the marker, the log and the state are
+// neither written nor read through it, and a file or a link target outside stays as it was.
+TEST_F(SimStoreTest, ALinkAmongTheFilesLeadsNothingOutOfTheFolder) {
+    const std::string serial = "SIM00000007";
+    std::string error;
+    ASSERT_TRUE(store_.CreateFolder(error)) << error;
+    const auto outside = dir_ / "outside";
+    std::filesystem::create_directories(outside);
+    std::ofstream(outside / "kept") << "private key\n";
+    const struct {
+        const char* name;
+        std::filesystem::path link;
+        std::function<bool()> use;
+    } cases[] = {
+        {"plug marker", store_.PlugMarker(serial), [&] { return store_.SetPlugged(serial, true, error); }},
+        {"log", store_.LogFile(serial), [&] { return store_.AppendLog(serial, {}, error); }},
+    };
+    for (const auto& c : cases) {
+        for (const char* target : {"kept", "made"}) {
+            SCOPED_TRACE(std::string(c.name) + " to " + target);
+            std::filesystem::remove(c.link);
+            std::filesystem::create_symlink(outside / target, c.link);
+            EXPECT_FALSE(c.use());
+            EXPECT_EQ(Lines(outside / "kept"), std::vector<std::string>{"private key"});
+            EXPECT_FALSE(std::filesystem::exists(outside / "made"));
+        }
+    }
+    EXPECT_FALSE(store_.IsPlugged(serial)) << "a marker that is a link plugs nothing";
+
+    std::filesystem::create_symlink(outside / "kept", store_.DriveFile(serial));
+    sim::DriveState state;
+    EXPECT_FALSE(store_.Load(serial, state, error));
+    EXPECT_THAT(error, testing::Not(testing::HasSubstr("private")));
     EXPECT_THAT(store_.Serials(), IsEmpty());
 }
 

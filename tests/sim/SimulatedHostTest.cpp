@@ -357,4 +357,46 @@ TEST_F(SimulatedHostTest, ASerialNumberThatIsNoFileNameNamesNoFileOfTheHost) {
     EXPECT_EQ(std::distance(fs::directory_iterator(store.Directory() / "host"), {}), 1);
 }
 
+// A link planted in DIR leads nothing out of it: neither the volumes folder, the tree's folder, nor the
+// temporary files of the mounts file and of the host's record. Nothing outside DIR is made, written or
+// removed while the volumes appear and the tool volume is erased.
+TEST(SimulatedHostLinks, ALinkInTheFolderLeadsNothingOutOfIt) {
+    const struct {
+        const char* entry;
+        bool toFolder;
+    } cases[] = {
+        {"volumes", true}, {"sys", true}, {"mounts.new", false}, {"host/TVK1.volumes.new", false}, {"host", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        testing_support::TempDir folder;
+        platform::VirtualClock clock{kStart};
+        platform::HeadlessEventLoop loop{clock};
+        sim::SimBus bus{loop, clock};
+        const sim::SimStore store{folder / "drives"};
+        const auto outside = folder / "outside";
+        fs::create_directories(outside / "TVK1 TOVAK TOOL");
+        std::ofstream(outside / "TVK1 TOVAK TOOL" / "kept") << "kept";
+        const auto link = store.Directory() / c.entry;
+        fs::create_directories(link.parent_path());
+        if (c.toFolder) {
+            fs::create_directory_symlink(outside, link);
+        } else {
+            fs::create_symlink(outside / "made", link);
+        }
+        testing::internal::CaptureStderr();
+        {
+            bus.Attach(sim::MakeOnePasswordDrive("TVK1", kFirst, kStart));
+            sim::SimulatedHost host(store, bus);
+            host.EraseToolDisk("sdd", "NEW TOOL");
+        }
+        testing::internal::GetCapturedStderr();
+
+        std::vector<std::string> left;
+        for (const auto& entry : fs::recursive_directory_iterator(outside)) {
+            left.push_back(entry.path().lexically_relative(outside).string());
+        }
+        EXPECT_THAT(left, testing::UnorderedElementsAre("TVK1 TOVAK TOOL", "TVK1 TOVAK TOOL/kept"));
+    }
+}
+
 }  // namespace
