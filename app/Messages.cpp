@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include <initializer_list>
+
 #include "app/AppDelegate.h"
 #include "app/TextFormat.h"
 #include "device/TOVAKctrl.h"
@@ -9,20 +11,29 @@ std::string AppDelegate::Text(std::string_view key) const {
 
 namespace {
 
-// A notice's message with the note on the flow under way, where there is one.
-std::string WithAddendum(const std::string& message, const std::string& addendum) {
-    return addendum.empty() ? message : message + "\n\n" + addendum;
+// A notice's message with each note that is set.
+std::string WithAddendum(const std::string& message, std::initializer_list<const std::string*> notes) {
+    std::string text = message;
+    for (const auto* note : notes) {
+        if (!note->empty()) {
+            text += "\n\n" + *note;
+        }
+    }
+    return text;
 }
 
 }  // namespace
 
 void AppDelegate::ShowNotice(const std::string& message) {
-    platform_.toolkit.Alert({Text("IDS_APP_TITLE"), WithAddendum(message, noticeAddendum_), Text("OK"), std::nullopt});
+    platform_.toolkit.Alert({Text("IDS_APP_TITLE"),
+                             WithAddendum(message, {&noticeAddendum_, &passwordsInForceNote_}),
+                             Text("OK"),
+                             std::nullopt});
 }
 
 void AppDelegate::ShowFailure(const std::string& message) {
     platform_.toolkit.Alert({Text("IDS_APP_TITLE"),
-                             WithAddendum(message, noticeAddendum_),
+                             WithAddendum(message, {&noticeAddendum_, &passwordsInForceNote_}),
                              Text("OK"),
                              std::nullopt,
                              platform::AlertKind::kCritical});

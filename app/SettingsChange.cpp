@@ -78,29 +78,45 @@ bool AppDelegate::ChangeSettings(std::uint32_t erasePeriod, std::uint16_t idleLo
     return SendPeriods(erasePeriod, idleLockPeriod);
 }
 
+// Once the drive has taken a block, its new password is the current one: every later notice says so, and
+// the next try sends it as the current password, which the drive would otherwise refuse as wrong.
 bool AppDelegate::SendChangedPasswords() {
-    const auto& p = PasswordSettingsParameters;
+    auto& p = PasswordSettingsParameters;
     constexpr auto kShort = tovak::PasswordSettingBlock::kShortLength;
     constexpr auto kLong = tovak::PasswordSettingBlock::kLongLength;
     if (!p.Use1stAnd2ndPassword) {
-        return SendPasswordForm(kChangeOnePassword,
-                                0,
-                                {&p.strNew1stPassword, &p.strCurrent1stPassword},
-                                kShort,
-                                "IDS_ERR_CURRENT_1ST_PASSWORD_INVALID");
+        if (!SendPasswordForm(kChangeOnePassword,
+                              0,
+                              {&p.strNew1stPassword, &p.strCurrent1stPassword},
+                              kShort,
+                              "IDS_ERR_CURRENT_1ST_PASSWORD_INVALID")) {
+            return false;
+        }
+        p.strCurrent1stPassword = p.strNew1stPassword;
+        passwordsInForceNote_ = Text("IDS_CHANGE_PASSWORD_IN_FORCE");
+        return true;
     }
     const auto trials = static_cast<std::uint8_t>(p.NumberOfTrials & 0xFF);
-    return SendPasswordForm(kChangeOnePassword,
-                            trials,
-                            {&p.strNew2ndPassword, &p.strCurrent2ndPassword},
-                            kShort,
-                            "IDS_ERR_CURRENT_2ND_PASSWORD_INVALID") &&
-           // A refusal now leaves the new second password and its trials in force, and the message says so.
-           SendPasswordForm(kChangeFirstOfTwoPasswords,
-                            0,
-                            {&p.strNew1stPassword, &p.strCurrent1stPassword, &p.strNew2ndPassword},
-                            kLong,
-                            "IDS_ERR_CURRENT_1ST_PASSWORD_INVALID_2ND_SET");
+    if (!SendPasswordForm(kChangeOnePassword,
+                          trials,
+                          {&p.strNew2ndPassword, &p.strCurrent2ndPassword},
+                          kShort,
+                          "IDS_ERR_CURRENT_2ND_PASSWORD_INVALID")) {
+        return false;
+    }
+    p.strCurrent2ndPassword = p.strNew2ndPassword;
+    // The first password is the drive's old one until the next block is taken, whatever an earlier try left.
+    passwordsInForceNote_ = Text("IDS_CHANGE_2ND_PASSWORD_IN_FORCE");
+    if (!SendPasswordForm(kChangeFirstOfTwoPasswords,
+                          0,
+                          {&p.strNew1stPassword, &p.strCurrent1stPassword, &p.strNew2ndPassword},
+                          kLong,
+                          "IDS_ERR_CURRENT_1ST_PASSWORD_INVALID_2ND_SET")) {
+        return false;
+    }
+    p.strCurrent1stPassword = p.strNew1stPassword;
+    passwordsInForceNote_ = Text("IDS_CHANGE_BOTH_PASSWORDS_IN_FORCE");
+    return true;
 }
 
 bool AppDelegate::SendPasswordForm(std::uint8_t authFlags,

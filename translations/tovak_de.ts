@@ -483,8 +483,8 @@ Alles, was im sicheren Bereich gespeichert ist, geht unwiederbringlich verloren.
         <translation>es ist ein logisches Volume, das der Datenträgerdienst des Computers nur mit seiner LVM-Unterstützung schließen kann: Installieren Sie das Paket udisks2-lvm2 und versuchen Sie es dann erneut</translation>
     </message>
     <message id="IDS_ERR_CURRENT_1ST_PASSWORD_INVALID_2ND_SET">
-        <source>The drive did not accept the current first password. The first password and the auto-clear and auto-log-off settings have not been changed, but the new second password and its number of trials are already set on the drive. To try again, enter the new second password as the current second password, and check the current first password.</source>
-        <translation>Das Laufwerk hat das aktuelle erste Passwort nicht angenommen. Das erste Passwort und die Einstellungen für automatisches Löschen und automatisches Abmelden wurden nicht geändert, aber das neue zweite Passwort und seine Anzahl an Versuchen sind bereits auf dem Laufwerk gesetzt. Um es erneut zu versuchen, geben Sie das neue zweite Passwort als aktuelles zweites Passwort ein und prüfen Sie das aktuelle erste Passwort.</translation>
+        <source>The drive did not accept the current first password. The first password and the auto-clear and auto-log-off settings have not been changed. Check the current first password and try again.</source>
+        <translation>Das Laufwerk hat das aktuelle erste Passwort nicht angenommen. Das erste Passwort und die Einstellungen für automatisches Löschen und automatisches Abmelden wurden nicht geändert. Prüfen Sie das aktuelle erste Passwort und versuchen Sie es erneut.</translation>
     </message>
     <message id="IDS_ERR_LOGOFF_STILL_UNLOCKED">
         <source>The drive has not been locked: it is still unlocked, and its secure area is still open on this computer.</source>
@@ -645,6 +645,18 @@ Die neuen Einstellungen des Laufwerks gelten; nur das Werkzeug-Volume mit dem Pr
     <message id="IDS_CTL_CONFIRM_YES">
         <source>y</source>
         <translation>j</translation>
+    </message>
+    <message id="IDS_CHANGE_PASSWORD_IN_FORCE">
+        <source>The drive has already taken the new password: unlock it with the new password from now on. Pressing OK again sends the new password as the current one.</source>
+        <translation>Das Laufwerk hat das neue Passwort bereits übernommen: Entsperren Sie es ab jetzt mit dem neuen Passwort. Ein erneuter Klick auf OK sendet das neue Passwort als das aktuelle.</translation>
+    </message>
+    <message id="IDS_CHANGE_2ND_PASSWORD_IN_FORCE">
+        <source>The drive has already taken the new second password and its number of trials, but it still has its old first password: unlock it with the old first password and the new second password. Pressing OK again sends the new second password as the current one.</source>
+        <translation>Das Laufwerk hat das neue zweite Passwort und seine Anzahl an Versuchen bereits übernommen, hat aber noch sein altes erstes Passwort: Entsperren Sie es mit dem alten ersten und dem neuen zweiten Passwort. Ein erneuter Klick auf OK sendet das neue zweite Passwort als das aktuelle.</translation>
+    </message>
+    <message id="IDS_CHANGE_BOTH_PASSWORDS_IN_FORCE">
+        <source>The drive has already taken both new passwords: unlock it with the new first and the new second password from now on. Pressing OK again sends them as the current ones.</source>
+        <translation>Das Laufwerk hat beide neuen Passwörter bereits übernommen: Entsperren Sie es ab jetzt mit dem neuen ersten und dem neuen zweiten Passwort. Ein erneuter Klick auf OK sendet sie als die aktuellen.</translation>
     </message>
 </context>
 </TS>

@@ -483,8 +483,8 @@ Everything stored in the secure area will be lost for good.</translation>
         <translation>it is a logical volume, which the computer's disk service can only close with its LVM support: install the package udisks2-lvm2, then try again</translation>
     </message>
     <message id="IDS_ERR_CURRENT_1ST_PASSWORD_INVALID_2ND_SET">
-        <source>The drive did not accept the current first password. The first password and the auto-clear and auto-log-off settings have not been changed, but the new second password and its number of trials are already set on the drive. To try again, enter the new second password as the current second password, and check the current first password.</source>
-        <translation>The drive did not accept the current first password. The first password and the auto-clear and auto-log-off settings have not been changed, but the new second password and its number of trials are already set on the drive. To try again, enter the new second password as the current second password, and check the current first password.</translation>
+        <source>The drive did not accept the current first password. The first password and the auto-clear and auto-log-off settings have not been changed. Check the current first password and try again.</source>
+        <translation>The drive did not accept the current first password. The first password and the auto-clear and auto-log-off settings have not been changed. Check the current first password and try again.</translation>
     </message>
     <message id="IDS_ERR_LOGOFF_STILL_UNLOCKED">
         <source>The drive has not been locked: it is still unlocked, and its secure area is still open on this computer.</source>
@@ -645,6 +645,18 @@ The drive's new settings are in force; only the tool volume with the utility is 
     <message id="IDS_CTL_CONFIRM_YES">
         <source>y</source>
         <translation>y</translation>
+    </message>
+    <message id="IDS_CHANGE_PASSWORD_IN_FORCE">
+        <source>The drive has already taken the new password: unlock it with the new password from now on. Pressing OK again sends the new password as the current one.</source>
+        <translation>The drive has already taken the new password: unlock it with the new password from now on. Pressing OK again sends the new password as the current one.</translation>
+    </message>
+    <message id="IDS_CHANGE_2ND_PASSWORD_IN_FORCE">
+        <source>The drive has already taken the new second password and its number of trials, but it still has its old first password: unlock it with the old first password and the new second password. Pressing OK again sends the new second password as the current one.</source>
+        <translation>The drive has already taken the new second password and its number of trials, but it still has its old first password: unlock it with the old first password and the new second password. Pressing OK again sends the new second password as the current one.</translation>
+    </message>
+    <message id="IDS_CHANGE_BOTH_PASSWORDS_IN_FORCE">
+        <source>The drive has already taken both new passwords: unlock it with the new first and the new second password from now on. Pressing OK again sends them as the current ones.</source>
+        <translation>The drive has already taken both new passwords: unlock it with the new first and the new second password from now on. Pressing OK again sends them as the current ones.</translation>
     </message>
 </context>
 </TS>

@@ -276,9 +276,8 @@ const char* const kTextIds[] = {
     //% "support: install the package udisks2-lvm2, then try again"
     QT_TRID_NOOP("IDS_ERR_UNMOUNT_NO_LVM_SUPPORT"),
     //% "The drive did not accept the current first password. The first password and the "
-    //% "auto-clear and auto-log-off settings have not been changed, but the new second password "
-    //% "and its number of trials are already set on the drive. To try again, enter the new second "
-    //% "password as the current second password, and check the current first password."
+    //% "auto-clear and auto-log-off settings have not been changed. Check the current first "
+    //% "password and try again."
     QT_TRID_NOOP("IDS_ERR_CURRENT_1ST_PASSWORD_INVALID_2ND_SET"),
     //% "The drive has not been locked: it is still unlocked, and its secure area is still open on "
     //% "this computer."
@@ -377,6 +376,16 @@ const char* const kTextIds[] = {
     QT_TRID_NOOP("IDS_CTL_CONFIRM_CHOICES"),
     //% "y"
     QT_TRID_NOOP("IDS_CTL_CONFIRM_YES"),
+    //% "The drive has already taken the new password: unlock it with the new password from now "
+    //% "on. Pressing OK again sends the new password as the current one."
+    QT_TRID_NOOP("IDS_CHANGE_PASSWORD_IN_FORCE"),
+    //% "The drive has already taken the new second password and its number of trials, but it "
+    //% "still has its old first password: unlock it with the old first password and the new "
+    //% "second password. Pressing OK again sends the new second password as the current one."
+    QT_TRID_NOOP("IDS_CHANGE_2ND_PASSWORD_IN_FORCE"),
+    //% "The drive has already taken both new passwords: unlock it with the new first and the new "
+    //% "second password from now on. Pressing OK again sends them as the current ones."
+    QT_TRID_NOOP("IDS_CHANGE_BOTH_PASSWORDS_IN_FORCE"),
 };
 // clang-format on
 

@@ -80,7 +80,9 @@ TEST_F(DriveMaintenanceTest, AWrongCurrentPasswordIsNamedThenTheRightOneCommitsA
 
 TEST_F(DriveMaintenanceTest, ARefusedFirstPasswordLeavesTheNewSecondOneWhichTheRetryMustGiveAsCurrent) {
     ChangePasswords("wrong", "second");
-    EXPECT_THAT(world_.AlertMessages(), ElementsAre(world_.Text("IDS_ERR_CURRENT_1ST_PASSWORD_INVALID_2ND_SET")));
+    EXPECT_THAT(world_.AlertMessages(),
+                ElementsAre(world_.Text("IDS_ERR_CURRENT_1ST_PASSWORD_INVALID_2ND_SET") + "\n\n" +
+                            world_.Text("IDS_CHANGE_2ND_PASSWORD_IN_FORCE")));
 
     // As the message says: the new second password is the current one now.
     ChangePasswords("first", "new second");

@@ -85,11 +85,22 @@ TEST(SettingsChangeTest, AWrongCurrentPasswordIsNamedAfterASecondAndStopsTheChan
         settings_flow::PasswordChange typed;
         const char* message;
         int formsSent;
+        const char* inForce;  // the note on the passwords the drive took before the refusal, if any
     };
     const Case cases[] = {
-        {"OnlyPassword", false, {"wrong", "new1", "", "", ""}, "IDS_ERR_CURRENT_1ST_PASSWORD_INVALID", 1},
-        {"SecondOfTwo", true, {"old1", "new1", "wrong", "new2", "5"}, "IDS_ERR_CURRENT_2ND_PASSWORD_INVALID", 1},
-        {"FirstOfTwo", true, {"wrong", "new1", "old2", "new2", "5"}, "IDS_ERR_CURRENT_1ST_PASSWORD_INVALID_2ND_SET", 2},
+        {"OnlyPassword", false, {"wrong", "new1", "", "", ""}, "IDS_ERR_CURRENT_1ST_PASSWORD_INVALID", 1, nullptr},
+        {"SecondOfTwo",
+         true,
+         {"old1", "new1", "wrong", "new2", "5"},
+         "IDS_ERR_CURRENT_2ND_PASSWORD_INVALID",
+         1,
+         nullptr},
+        {"FirstOfTwo",
+         true,
+         {"wrong", "new1", "old2", "new2", "5"},
+         "IDS_ERR_CURRENT_1ST_PASSWORD_INVALID_2ND_SET",
+         2,
+         "IDS_CHANGE_2ND_PASSWORD_IN_FORCE"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -105,7 +116,9 @@ TEST(SettingsChangeTest, AWrongCurrentPasswordIsNamedAfterASecondAndStopsTheChan
         EXPECT_EQ(drive.RequestLog().back().time - drive.RequestLog()[static_cast<std::size_t>(c.formsSent - 1)].time,
                   1);
         EXPECT_EQ(flow.world.Clock().Now() - pressed, 1);
-        EXPECT_THAT(flow.world.AlertMessages(), ElementsAre(flow.world.Text(c.message)));
+        EXPECT_THAT(flow.world.AlertMessages(),
+                    ElementsAre(flow.world.Text(c.message) +
+                                (c.inForce != nullptr ? "\n\n" + flow.world.Text(c.inForce) : "")));
         flow.ExpectStillOpen();
     }
 }
@@ -221,10 +234,74 @@ TEST(SettingsChangeTest, AFailedPeriodRequestIsShownAndKeepsThePasswordChange) {
         flow.PressOK();
 
         EXPECT_THAT(flow.world.AlertMessages(),
-                    ElementsAre(FormatText(flow.world.Text("IDS_COMMAND_FAIL_WITH_SENSE_INFO"), {"5", "36", "0"})));
+                    ElementsAre(FormatText(flow.world.Text("IDS_COMMAND_FAIL_WITH_SENSE_INFO"), {"5", "36", "0"}) +
+                                "\n\n" + flow.world.Text("IDS_CHANGE_PASSWORD_IN_FORCE")));
         EXPECT_EQ(flow.Requests(drive).back(), kStatusRead);
         EXPECT_EQ(drive.State().passwords.first, BlockOf("new1"));
         flow.ExpectStillOpen();
+    }
+}
+
+// A request fails after the drive took a password block: the notice says which passwords are in force now,
+// and OK again sends those as the current ones, so that the drive takes the change without a refusal.
+TEST(SettingsChangeTest, AFailureAfterTheDriveTookNewPasswordsNamesThemAndTheRetrySendsThemAsCurrent) {
+    struct Case {
+        const char* name;
+        bool twoPasswords;
+        std::uint64_t failing;  // the request of the change that fails
+        const char* inForce;
+        std::vector<std::string> retry;
+    };
+    const Case cases[] = {
+        {"OnePasswordThenErasePeriod",
+         false,
+         2,
+         "IDS_CHANGE_PASSWORD_IN_FORCE",
+         {ChangeFormRequest(kChangeOne, 0, {"new1", "new1"}, 72), kThirtyDays, kIdleLockOff, HintWrite(false)}},
+        {"SecondPasswordThenTheFirst",
+         true,
+         2,
+         "IDS_CHANGE_2ND_PASSWORD_IN_FORCE",
+         {ChangeFormRequest(kChangeOne, 4, {"new2", "new2"}, 72),
+          ChangeFormRequest(kChangeBoth, 0, {"new1", "old1", "new2"}, 104),
+          kThirtyDays,
+          kIdleLockOff,
+          HintWrite(false)}},
+        {"BothPasswordsThenIdleLockPeriod",
+         true,
+         4,
+         "IDS_CHANGE_BOTH_PASSWORDS_IN_FORCE",
+         {ChangeFormRequest(kChangeOne, 4, {"new2", "new2"}, 72),
+          ChangeFormRequest(kChangeBoth, 0, {"new1", "new1", "new2"}, 104),
+          kThirtyDays,
+          kIdleLockOff,
+          HintWrite(false)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChangeFlow flow;
+        auto& drive = c.twoPasswords ? flow.OpenTwoPasswordDrive() : flow.OpenOnePasswordDrive();
+        flow.ChangePasswords({"old1", "new1", "old2", "new2", "4"});
+        // Refused for a reason that is not the password: a command failure with its sense data.
+        drive.FailRequest(drive.RequestCount() + c.failing, {platform::kStatusStall, sim::Sense{0x05, 0x24, 0x00}});
+        flow.PressOK();
+
+        EXPECT_THAT(flow.world.AlertMessages(),
+                    ElementsAre(FormatText(flow.world.Text("IDS_COMMAND_FAIL_WITH_SENSE_INFO"), {"5", "36", "0"}) +
+                                "\n\n" + flow.world.Text(c.inForce)));
+        flow.ExpectStillOpen();
+
+        drive.ClearRequestLog();
+        flow.world.Toolkit().ClearAlerts();
+        flow.PressOK();
+
+        EXPECT_THAT(flow.Requests(drive), ElementsAreArray(c.retry));
+        EXPECT_THAT(flow.world.AlertMessages(), IsEmpty());
+        EXPECT_EQ(drive.State().passwords.first, BlockOf("new1"));
+        if (c.twoPasswords) {
+            EXPECT_EQ(drive.State().passwords.second, BlockOf("new2"));
+        }
+        EXPECT_TRUE(flow.world.Loop().QuitCalled());
     }
 }
 
@@ -266,7 +343,12 @@ TEST(SettingsChangeTest, ADriveUnpluggedMidChangeIsReportedAsGone) {
         drive.LeaveBusAtRequest(drive.RequestCount() + leaveAt);
         flow.PressOK();
 
-        EXPECT_THAT(flow.world.AlertMessages(), ElementsAre(flow.world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
+        // What the drive took before it went, the notice says.
+        const char* inForce[] = {nullptr, "IDS_CHANGE_2ND_PASSWORD_IN_FORCE", "IDS_CHANGE_BOTH_PASSWORDS_IN_FORCE"};
+        const char* note = inForce[leaveAt - 1];
+        EXPECT_THAT(flow.world.AlertMessages(),
+                    ElementsAre(flow.world.Text("IDS_ERR_NOT_FOUND_TOVAK") +
+                                (note != nullptr ? "\n\n" + flow.world.Text(note) : "")));
         EXPECT_EQ(flow.Requests(drive).size(), leaveAt);
         EXPECT_FALSE(flow.world.Loop().QuitCalled());
     }
