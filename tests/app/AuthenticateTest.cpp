@@ -314,6 +314,40 @@ TEST_F(AuthenticateTest, TheRemainingTimeIsShownWhenTheOwnerAskedAndAutoClearIsO
     }
 }
 
+// The window serves one drive after another (the first stage, then the final one; a drive chosen again after
+// another was removed): the drive clock of the one before is never shown, the time is written afresh by the
+// next tick.
+TEST_F(AuthenticateTest, TheDriveClockIsEmptiedWhenTheWindowOpens) {
+    StartTwoPasswords();
+    world.Loop().AdvanceSeconds(1);
+    ASSERT_FALSE(Window().Text("AuthenticateDeviceTimeText").empty());
+    Submit("first");
+
+    EXPECT_EQ(Window().Text("AuthenticateMessage"), world.Text("IDS_ENTER_2ND_PASSWORD"));
+    EXPECT_EQ(Window().Text("AuthenticateDeviceTimeText"), "");
+    world.Loop().AdvanceSeconds(1);
+    EXPECT_FALSE(Window().Text("AuthenticateDeviceTimeText").empty());
+}
+
+// The first stage hid the remaining time (its hint read failed); the final stage, whose read succeeds, shows
+// it again.
+TEST_F(AuthenticateTest, ARemainingTimeRowHiddenAtTheFirstStageIsShownAtTheFinalOne) {
+    auto state = sim::MakeTwoPasswordDrive("TVK0002", BlockOf("first"), BlockOf("second"), 3, AppWorld::kStart);
+    state.hint[tovak::kHintFlagsOffset] = tovak::kHintShowRemainingTime;
+    state.time.erasePeriod = 86400;
+    auto& drive = world.AddDrive(state);
+    drive.FailNextCommand(0xB6, {platform::kStatusStall, std::nullopt});
+    world.App().showRealWindows = true;
+    world.App().ApplicationDidFinishLaunching();
+    ASSERT_TRUE(Window().IsHidden("AuthenticateRemainingTimeText"));
+    Submit("first");
+
+    EXPECT_FALSE(Window().IsHidden("AuthenticateRemainingTimeTitleText"));
+    EXPECT_FALSE(Window().IsHidden("AuthenticateRemainingTimeText"));
+    world.Loop().AdvanceSeconds(1);
+    EXPECT_FALSE(Window().Text("AuthenticateRemainingTimeText").empty());
+}
+
 TEST_F(AuthenticateTest, CancelEndsTheApplicationWithoutTouchingTheDrive) {
     auto& drive = StartOnePassword();
     drive.ClearRequestLog();

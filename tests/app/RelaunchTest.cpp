@@ -149,6 +149,20 @@ TEST_F(RelaunchTest, ACopyWithAnotherDateIsReplacedAndItsLockCleared) {
     EXPECT_EQ(files->ModificationTime(Destination()), files->ModificationTime(bundle));
 }
 
+// Any other date replaces the copy, a newer one too: the tool volume's copy is the one that belongs to the
+// drive.
+TEST_F(RelaunchTest, ACopyNewerThanTheVolumesIsReplacedToo) {
+    const auto bundle = MakeBundle("/media/owner/TOOL/TovakApp");
+    ASSERT_TRUE(platform::PosixHostFiles({}).CopyTree(bundle, Destination()));
+    WriteFile(fs::path(Destination()) / "newer", "a later build");
+    SetModificationTime(Destination(), 1800000000);
+    Start(bundle, {(temp / "media").string()});
+
+    EXPECT_FALSE(fs::exists(fs::path(Destination()) / "newer"));
+    EXPECT_EQ(files->ModificationTime(Destination()), files->ModificationTime(bundle));
+    EXPECT_THAT(files->launched, ElementsAre(Destination()));
+}
+
 TEST_F(RelaunchTest, ALockedCopyIsUnlockedEvenWhenNoCopyFollows) {
     const auto bundle = MakeBundle("/media/owner/TOOL/TovakApp");
     ASSERT_TRUE(platform::PosixHostFiles({}).CopyTree(bundle, Destination()));
