@@ -658,5 +658,13 @@ Die neuen Einstellungen des Laufwerks gelten; nur das Werkzeug-Volume mit dem Pr
         <source>The drive has already taken both new passwords: unlock it with the new first and the new second password from now on. Pressing OK again sends them as the current ones.</source>
         <translation>Das Laufwerk hat beide neuen Passwörter bereits übernommen: Entsperren Sie es ab jetzt mit dem neuen ersten und dem neuen zweiten Passwort. Ein erneuter Klick auf OK sendet sie als die aktuellen.</translation>
     </message>
+    <message id="IDS_CTL_TRIALS_NEEDED">
+        <source>The drive has two passwords: give the number of trials of the second one with --trials N (1 to 99). Nothing was sent to the drive.</source>
+        <translation>Das Laufwerk hat zwei Passwörter: Geben Sie die Anzahl der Versuche für das zweite mit --trials N an (1 bis 99). An das Laufwerk wurde nichts gesendet.</translation>
+    </message>
+    <message id="IDS_CTL_PASSWORDS_DIFFER">
+        <source>The new password was typed differently the second time. Nothing was sent to the drive.</source>
+        <translation>Das neue Passwort wurde beim zweiten Mal anders eingegeben. An das Laufwerk wurde nichts gesendet.</translation>
+    </message>
 </context>
 </TS>

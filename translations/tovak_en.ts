@@ -658,5 +658,13 @@ The drive's new settings are in force; only the tool volume with the utility is 
         <source>The drive has already taken both new passwords: unlock it with the new first and the new second password from now on. Pressing OK again sends them as the current ones.</source>
         <translation>The drive has already taken both new passwords: unlock it with the new first and the new second password from now on. Pressing OK again sends them as the current ones.</translation>
     </message>
+    <message id="IDS_CTL_TRIALS_NEEDED">
+        <source>The drive has two passwords: give the number of trials of the second one with --trials N (1 to 99). Nothing was sent to the drive.</source>
+        <translation>The drive has two passwords: give the number of trials of the second one with --trials N (1 to 99). Nothing was sent to the drive.</translation>
+    </message>
+    <message id="IDS_CTL_PASSWORDS_DIFFER">
+        <source>The new password was typed differently the second time. Nothing was sent to the drive.</source>
+        <translation>The new password was typed differently the second time. Nothing was sent to the drive.</translation>
+    </message>
 </context>
 </TS>

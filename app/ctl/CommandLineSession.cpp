@@ -95,13 +95,14 @@ int CommandLineSession::Run() {
     if (!ChooseDrive(status)) {
         return status;
     }
-    const std::array<std::pair<std::string_view, int (CommandLineSession::*)()>, 6> commands{{
+    const std::array<std::pair<std::string_view, int (CommandLineSession::*)()>, 7> commands{{
         {"status", &CommandLineSession::Status},
         {"unlock", &CommandLineSession::Unlock},
         {"lock", &CommandLineSession::Lock},
         {"set-clock", &CommandLineSession::SetClock},
         {"erase-key", &CommandLineSession::EraseKey},
         {"clear", &CommandLineSession::Clear},
+        {"change", &CommandLineSession::Change},
     }};
     for (const auto& [name, command] : commands) {
         if (name == options_.command) {
@@ -321,6 +322,94 @@ int CommandLineSession::Clear() {
     app_.Flags.SecureAreaAlreadyExist = secureDisk != 0;
     app_.MainSettingsClearAllAction();
     return StatusOfDestructiveFlow();
+}
+
+// Changing a set-up, unlocked drive: the current passwords, the new ones and the periods, then the window's
+// change. A period not given keeps the drive's own value, as a period left as shown in the window does.
+int CommandLineSession::Change() {
+    tovak::DeviceStatusRecord status;
+    tovak::TimeStatusRecord time;
+    std::uint8_t hint = 0;
+    auto* drive = app_.Devices.CurrentUsbIntf.get();
+    for (const auto request : {XDEV07_GetDeviceStatus(drive, status.bytes.data(), status.kLength, 0),
+                               XDEV07_TOVAK_GetTimeStatus(drive, time.bytes.data(), time.kLength, 0),
+                               XDEV07_TOVAK_ReadHintData(drive, tovak::kHintFlagsOffset, &hint, 1, 0)}) {
+        if (request != platform::kStatusSuccess) {
+            app_.ErrorMessageBox(request);
+            return StatusOfFailures();
+        }
+    }
+    if (status.SecurityState() != tovak::kStateUnlocked) {
+        return Fail(Text("IDS_ERR_TOVAK_NOT_UNLOCKING"), kExitFailed);
+    }
+    if (options_.newPasswords) {
+        const int read = ReadChangedPasswords(status.SecondPasswordEnabled());
+        if (read != kExitDone) {
+            return read;
+        }
+    }
+    if (!app_.ChangeSettings(options_.erasePeriodSeconds.value_or(time.ErasePeriod()),
+                             options_.idleLockPeriodSeconds.value_or(time.IdleLockPeriod()))) {
+        return StatusOfFailures();
+    }
+    app_.StoreShowRemainingTime(options_.showRemainingTime.value_or((hint & tovak::kHintShowRemainingTime) != 0));
+    return kExitDone;
+}
+
+// The passwords of the password change dialog: the current ones, then the new ones (typed twice on a terminal).
+int CommandLineSession::ReadChangedPasswords(bool twoPasswords) {
+    auto& chosen = app_.PasswordSettingsParameters;
+    chosen.Use1stAnd2ndPassword = twoPasswords;
+    if (twoPasswords && !options_.trials) {
+        return Fail(Text("IDS_CTL_TRIALS_NEEDED"), kExitUsage);
+    }
+    chosen.NumberOfTrials = static_cast<std::int32_t>(options_.trials.value_or(0));
+    struct Wanted {
+        tovak::Secret* into;
+        std::optional<int> descriptor;
+        std::string_view promptKey;
+        std::string_view againKey;  // a new password's confirmation field; empty for a current one
+    };
+    std::vector<Wanted> wanted{
+        {&chosen.strCurrent1stPassword, options_.passwordDescriptor, "IDS_LABEL_CURRENT_1ST_PASSWORD", ""}};
+    if (twoPasswords) {
+        wanted.push_back(
+            {&chosen.strCurrent2ndPassword, options_.secondPasswordDescriptor, "IDS_LABEL_CURRENT_2ND_PASSWORD", ""});
+    }
+    wanted.push_back({&chosen.strNew1stPassword,
+                      options_.newPasswordDescriptor,
+                      "IDS_LABEL_CHANGE_NEW_1ST_PASSWORD",
+                      "IDS_LABEL_CHANGE_AGAIN_1ST_PASSWORD"});
+    if (twoPasswords) {
+        wanted.push_back({&chosen.strNew2ndPassword,
+                          options_.newSecondPasswordDescriptor,
+                          "IDS_LABEL_CHANGE_NEW_2ND_PASSWORD",
+                          "IDS_LABEL_CHANGE_AGAIN_2ND_PASSWORD"});
+    }
+    for (const auto& [into, descriptor, promptKey, againKey] : wanted) {
+        const bool isNew = !againKey.empty();
+        int status = kExitDone;
+        auto password = ReadPassword(descriptor, WindowLabel(strings_, promptKey) + ":", status);
+        if (!password) {
+            return status;
+        }
+        if (!AppDelegate::IsAcceptablePassword(password->Text())) {
+            return Fail(Text("IDS_CTL_PASSWORD_UNACCEPTABLE"), isNew ? kExitUsage : kExitWrongPassword);
+        }
+        // A new password typed on the terminal is typed again, as the dialog asks for it twice.
+        if (isNew && !descriptor && terminal_.InputIsTerminal()) {
+            const auto again = ReadPassword(descriptor, WindowLabel(strings_, againKey) + ":", status);
+            if (!again) {
+                return status;
+            }
+            if (!(*again == *password)) {
+                return Fail(Text("IDS_CTL_PASSWORDS_DIFFER"), kExitUsage);
+            }
+        }
+        *into = std::move(*password);
+    }
+    app_.Flags.ChangePassword = true;
+    return kExitDone;
 }
 
 int CommandLineSession::StatusOfDestructiveFlow() const {

@@ -35,6 +35,14 @@ struct CommandLineOptions {
     std::optional<int> passwordDescriptor;
     std::optional<int> secondPasswordDescriptor;
     std::optional<std::uint32_t> warnBelowSeconds;
+    // change
+    bool newPasswords = false;
+    std::optional<int> newPasswordDescriptor;
+    std::optional<int> newSecondPasswordDescriptor;
+    std::optional<std::uint32_t> trials;
+    std::optional<std::uint32_t> erasePeriodSeconds;
+    std::optional<std::uint16_t> idleLockPeriodSeconds;
+    std::optional<bool> showRemainingTime;
 };
 
 // The commands that erase what the drive holds: they ask first.
@@ -60,6 +68,9 @@ private:
     int SetClock();
     int EraseKey();
     int Clear();
+    int Change();
+    // Reads the passwords of a change into the controller's password settings; the exit status of a failure.
+    int ReadChangedPasswords(bool twoPasswords);
 
     // Makes the drive of --drive, or the only one, the current drive; false after saying why, with the exit
     // status in `status`.

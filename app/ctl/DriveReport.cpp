@@ -32,22 +32,6 @@ QString SecurityStateName(const tovak::DeviceStatusRecord& status) {
     }
 }
 
-// A window's label without its access key and colon: "Erase a&fter:" is "Erase after".
-std::string Label(const platform::StringTable& strings, std::string_view key) {
-    std::string label;
-    const std::string text = strings.Text(key);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '&' && i + 1 < text.size()) {
-            ++i;
-        }
-        label += text[i];
-    }
-    while (!label.empty() && (label.back() == ':' || label.back() == ' ')) {
-        label.pop_back();
-    }
-    return label;
-}
-
 std::string IsoText(const platform::CalendarFields& fields, std::int64_t offsetSeconds) {
     const char sign = offsetSeconds < 0 ? '-' : '+';
     const std::int64_t offset = offsetSeconds < 0 ? -offsetSeconds : offsetSeconds;
@@ -127,6 +111,21 @@ std::string AreaText(const AreaReport& area, const platform::StringTable& string
 
 }  // namespace
 
+std::string WindowLabel(const platform::StringTable& strings, std::string_view key) {
+    std::string label;
+    const std::string text = strings.Text(key);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size()) {
+            ++i;
+        }
+        label += text[i];
+    }
+    while (!label.empty() && (label.back() == ':' || label.back() == ' ')) {
+        label.pop_back();
+    }
+    return label;
+}
+
 std::optional<std::uint32_t> TimeLeft(const tovak::TimeStatusRecord& time) {
     if (time.ErasePeriod() == 0) {
         return std::nullopt;
@@ -181,16 +180,16 @@ std::string StatusText(const StatusReport& report, const platform::Clock& clock,
     const auto line = [&text](const std::string& label, const std::string& value) {
         text += label + ": " + value + "\n";
     };
-    line(Label(strings, "IDS_LABEL_DRIVE"), report.drive.serial + " (" + report.drive.busLocation + ")");
+    line(WindowLabel(strings, "IDS_LABEL_DRIVE"), report.drive.serial + " (" + report.drive.busLocation + ")");
     line(strings.Text("IDS_CTL_LABEL_STATE"), SecurityStateWords(*report.drive.status, strings));
-    line(Label(strings, "IDS_LABEL_DEVICE_TIME"), DriveClockText(time, clock, strings));
-    line(Label(strings, "IDS_LABEL_COMPUTER_TIME"), DateTimeText(clock.LocalFields(clock.Now())));
+    line(WindowLabel(strings, "IDS_LABEL_DEVICE_TIME"), DriveClockText(time, clock, strings));
+    line(WindowLabel(strings, "IDS_LABEL_COMPUTER_TIME"), DateTimeText(clock.LocalFields(clock.Now())));
     for (const auto& area : report.areas) {
         line(FormatText(strings.Text("IDS_CTL_LABEL_AREA"), {std::to_string(area.disk)}), AreaText(area, strings));
     }
-    line(Label(strings, "IDS_LABEL_AUTO_CLEAR_PERIOD"), PeriodText(time.ErasePeriod(), strings));
-    line(Label(strings, "IDS_LABEL_AUTO_LOG_OFF_PERIOD"), PeriodText(time.IdleLockPeriod(), strings));
-    line(Label(strings, "IDS_LABEL_REMAINING_TIME"),
+    line(WindowLabel(strings, "IDS_LABEL_AUTO_CLEAR_PERIOD"), PeriodText(time.ErasePeriod(), strings));
+    line(WindowLabel(strings, "IDS_LABEL_AUTO_LOG_OFF_PERIOD"), PeriodText(time.IdleLockPeriod(), strings));
+    line(WindowLabel(strings, "IDS_LABEL_REMAINING_TIME"),
          time.ErasePeriod() == 0 ? strings.Text("IDS_CTL_OFF") : RemainingTimeText(time, strings));
     line(strings.Text("IDS_CTL_LABEL_SHOW_REMAINING_TIME"),
          strings.Text(report.showRemainingTime ? "IDS_CTL_YES" : "IDS_CTL_NO"));

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "device/DeviceRecords.h"
@@ -53,6 +54,9 @@ std::string StatusText(const StatusReport& report, const platform::Clock& clock,
 // "size" in bytes, "block_device"}]), "erase_period" and "idle_lock_period" (seconds, 0 off), "time_left"
 // (seconds, null with auto-clear off), "erase_expired", "show_remaining_time".
 std::string StatusJson(const StatusReport& report, const platform::Clock& clock);
+
+// A window's label without its access key and colon: "Erase a&fter:" is "Erase after".
+std::string WindowLabel(const platform::StringTable& strings, std::string_view key);
 
 // Seconds left before the key is erased; none when auto-clear is off.
 std::optional<std::uint32_t> TimeLeft(const tovak::TimeStatusRecord& time);

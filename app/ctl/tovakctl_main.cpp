@@ -7,9 +7,11 @@
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <csignal>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "BuildConstants.h"
 #include "app/ctl/CommandLineSession.h"
@@ -33,8 +35,10 @@ namespace {
 using ctl::CommandLineOptions;
 
 constexpr int kInterruptedStatus = 130;
+// The password dialogs take 1 to 99 trials of the second password.
+constexpr std::uint32_t kMaxTrials = 99;
 
-const char* const kCommands[] = {"list", "status", "unlock", "lock", "set-clock", "erase-key", "clear"};
+const char* const kCommands[] = {"list", "status", "unlock", "lock", "set-clock", "erase-key", "clear", "change"};
 
 struct CommandLine {
     QCommandLineParser parser;
@@ -48,6 +52,15 @@ struct CommandLine {
         "second-password-fd", "unlock: read the second password from descriptor N.", "N"};
     QCommandLineOption warnBelow{
         "warn-below", "status: exit with 10 when less than SECONDS remain before the key is erased.", "SECONDS"};
+    QCommandLineOption newPasswords{"new-passwords", "change: change the passwords (asked for as in unlock)."};
+    QCommandLineOption newPasswordFd{
+        "new-password-fd", "change: read the new (first) password from descriptor N.", "N"};
+    QCommandLineOption newSecondPasswordFd{
+        "new-second-password-fd", "change: read the new second password from descriptor N.", "N"};
+    QCommandLineOption trials{"trials", "change: the trials of the second password, 1 to 99.", "N"};
+    QCommandLineOption erasePeriod{"erase-period", "change: erase the key after SECONDS (0: never).", "SECONDS"};
+    QCommandLineOption idleLockPeriod{"idle-lock-period", "change: lock when idle for SECONDS (0: never).", "SECONDS"};
+    QCommandLineOption showRemainingTime{"show-remaining-time", "change: show the time left (yes or no).", "yes|no"};
     QCommandLineOption help = parser.addHelpOption();
     QCommandLineOption version = parser.addVersionOption();
 
@@ -60,11 +73,25 @@ struct CommandLine {
             "  lock       release the secure area's volumes and lock the drive\n"
             "  set-clock  set the drive's clock from the computer's\n"
             "  erase-key  erase the drive's key at once (asks first)\n"
-            "  clear      clear the drive's setup (asks first)\n\n"
+            "  clear      clear the drive's setup (asks first)\n"
+            "  change     change the passwords and periods of an unlocked drive\n\n"
             "Exit status: 0 done, 1 refused or failed, 2 usage, 3 wrong password, 4 full lock or key lost, "
             "5 no such drive, 6 a volume is busy, 7 no answer in time, 10 time below --warn-below.");
-        parser.addOptions({simulate, drive, json, yes, passwordFd, secondPasswordFd, warnBelow});
-        parser.addPositionalArgument("COMMAND", "list, status, unlock, lock, set-clock, erase-key or clear.");
+        parser.addOptions({simulate,
+                           drive,
+                           json,
+                           yes,
+                           passwordFd,
+                           secondPasswordFd,
+                           warnBelow,
+                           newPasswords,
+                           newPasswordFd,
+                           newSecondPasswordFd,
+                           trials,
+                           erasePeriod,
+                           idleLockPeriod,
+                           showRemainingTime});
+        parser.addPositionalArgument("COMMAND", "list, status, unlock, lock, set-clock, erase-key, clear or change.");
     }
 };
 
@@ -108,6 +135,8 @@ std::optional<CommandLineOptions> ParseOptions(CommandLine& commandLine, const Q
     const std::pair<const QCommandLineOption*, std::optional<int>*> descriptors[] = {
         {&commandLine.passwordFd, &options.passwordDescriptor},
         {&commandLine.secondPasswordFd, &options.secondPasswordDescriptor},
+        {&commandLine.newPasswordFd, &options.newPasswordDescriptor},
+        {&commandLine.newSecondPasswordFd, &options.newSecondPasswordDescriptor},
     };
     for (const auto& [option, descriptor] : descriptors) {
         if (!parser.isSet(*option)) {
@@ -119,6 +148,34 @@ std::optional<CommandLineOptions> ParseOptions(CommandLine& commandLine, const Q
             return std::nullopt;
         }
         *descriptor = static_cast<int>(*number);
+    }
+    options.newPasswords =
+        parser.isSet(commandLine.newPasswords) || options.newPasswordDescriptor || options.newSecondPasswordDescriptor;
+    const auto numberIn =
+        [&](const QCommandLineOption& option, std::uint32_t smallest, std::uint32_t largest, auto& into) {
+            if (!parser.isSet(option)) {
+                return true;
+            }
+            const auto number = Number(parser.value(option));
+            if (!number || *number < smallest || *number > largest) {
+                PrintError("--" + option.names().front() + ": " + parser.value(option) + " is out of range");
+                return false;
+            }
+            into = static_cast<typename std::decay_t<decltype(into)>::value_type>(*number);
+            return true;
+        };
+    if (!numberIn(commandLine.trials, 1, kMaxTrials, options.trials) ||
+        !numberIn(commandLine.erasePeriod, 0, UINT32_MAX, options.erasePeriodSeconds) ||
+        !numberIn(commandLine.idleLockPeriod, 0, UINT16_MAX, options.idleLockPeriodSeconds)) {
+        return std::nullopt;
+    }
+    if (parser.isSet(commandLine.showRemainingTime)) {
+        const QString answer = parser.value(commandLine.showRemainingTime);
+        if (answer != "yes" && answer != "no") {
+            PrintError("--show-remaining-time: " + answer + " is neither yes nor no");
+            return std::nullopt;
+        }
+        options.showRemainingTime = answer == "yes";
     }
     if (parser.isSet(commandLine.warnBelow)) {
         options.warnBelowSeconds = Number(parser.value(commandLine.warnBelow));

@@ -386,6 +386,11 @@ const char* const kTextIds[] = {
     //% "The drive has already taken both new passwords: unlock it with the new first and the new "
     //% "second password from now on. Pressing OK again sends them as the current ones."
     QT_TRID_NOOP("IDS_CHANGE_BOTH_PASSWORDS_IN_FORCE"),
+    //% "The drive has two passwords: give the number of trials of the second one with --trials N "
+    //% "(1 to 99). Nothing was sent to the drive."
+    QT_TRID_NOOP("IDS_CTL_TRIALS_NEEDED"),
+    //% "The new password was typed differently the second time. Nothing was sent to the drive."
+    QT_TRID_NOOP("IDS_CTL_PASSWORDS_DIFFER"),
 };
 // clang-format on
 

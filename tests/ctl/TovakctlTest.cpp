@@ -366,4 +366,90 @@ TEST(Tovakctl, ClearOfAnUnlockedDriveLocksItClearsTheKeyAndResetsTheAreas) {
               "undivided");
 }
 
+constexpr char kEraseOneHour[] = "40 BC 0E10 0000 0000 00000000";
+constexpr char kIdleTenMinutes[] = "40 BD 0258 0000 0000 00000000";
+constexpr char kHintShowWritten[] = "40 B7 0001 0FFF 0001 00000000";
+
+TEST(Tovakctl, ChangeSendsThePeriodsGivenAndTheRemainingTimeChoice) {
+    SimFolder folder;
+    folder.Sim("create unlocked --password secret --serial OPEN");
+    const auto outcome = RunTovakctl(folder.Arguments(
+        {"change", "--erase-period", "3600", "--idle-lock-period", "600", "--show-remaining-time", "yes"}));
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.error;
+    EXPECT_THAT(folder.TakeRequests("OPEN"),
+                ElementsAre(kStatusRead, kTimeStatusRead, kHintRead, kEraseOneHour, kIdleTenMinutes, kHintShowWritten));
+    const auto status = Json(RunTovakctl(folder.Arguments({"status", "--json"})).output);
+    EXPECT_EQ(status["erase_period"].toInteger(), 3600);
+    EXPECT_EQ(status["idle_lock_period"].toInteger(), 600);
+    EXPECT_TRUE(status["show_remaining_time"].toBool());
+    // A period not given goes back as the drive holds it, as a period left as shown in the window does.
+    folder.TakeRequests("OPEN");
+    EXPECT_EQ(RunTovakctl(folder.Arguments({"change", "--idle-lock-period", "0"})).exitStatus, 0);
+    EXPECT_THAT(
+        folder.TakeRequests("OPEN"),
+        ElementsAre(
+            kStatusRead, kTimeStatusRead, kHintRead, kEraseOneHour, "40 BD 0000 0000 0000 00000000", kHintShowWritten));
+}
+
+TEST(Tovakctl, ChangeSetsANewPasswordThatUnlocksTheDrive) {
+    SimFolder folder;
+    folder.Sim("create unlocked --password secret --serial OPEN");
+    auto started = Start(folder.Arguments({"change", "--password-fd", "3", "--new-password-fd", "4"}), {3, 4});
+    started.Write(3, "secret\n");
+    started.Write(4, "renewed\n");
+    const auto outcome = started.Finish();
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.error;
+    EXPECT_THAT(folder.TakeRequests("OPEN"),
+                ElementsAre(kStatusRead,
+                            kTimeStatusRead,
+                            kHintRead,
+                            "40 B1 0000 0000 0048 00000000",
+                            "40 BC 8D00 0027 0000 00000000",
+                            "40 BD 0000 0000 0000 00000000",
+                            "40 B7 0001 0FFF 0001 00000000"));
+    ASSERT_EQ(RunTovakctl(folder.Arguments({"lock"})).exitStatus, 0);
+    EXPECT_EQ(RunTovakctl(folder.Arguments({"unlock"}), "secret\n").exitStatus, 3);
+    EXPECT_EQ(RunTovakctl(folder.Arguments({"unlock"}), "renewed\n").exitStatus, 0);
+}
+
+TEST(Tovakctl, AWrongCurrentPasswordStopsTheChangeBeforeThePeriods) {
+    SimFolder folder;
+    folder.Sim("create unlocked --password secret --serial OPEN");
+    const auto outcome = RunTovakctl(folder.Arguments({"change", "--new-passwords"}), "wrong\nrenewed\n");
+    EXPECT_EQ(outcome.exitStatus, 3);
+    EXPECT_THAT(outcome.error, HasSubstr("did not accept the current password"));
+    EXPECT_THAT(folder.TakeRequests("OPEN"),
+                ElementsAre(kStatusRead, kTimeStatusRead, kHintRead, "40 B1 0000 0000 0048 E0004051", kStatusRead));
+}
+
+TEST(Tovakctl, ChangeOfADriveWithTwoPasswordsSendsBothForms) {
+    SimFolder folder;
+    folder.Sim("create two-passwords --password one --second-password two --trials 3 --serial TWO");
+    ASSERT_EQ(RunTovakctl(folder.Arguments({"unlock"}), "one\ntwo\n").exitStatus, 0);
+    folder.TakeRequests("TWO");
+    // Without the number of trials nothing is sent.
+    const auto withoutTrials = RunTovakctl(folder.Arguments({"change", "--new-passwords"}), "one\ntwo\nn1\nn2\n");
+    EXPECT_EQ(withoutTrials.exitStatus, 2);
+    EXPECT_THAT(folder.TakeRequests("TWO"), ElementsAre(kStatusRead, kTimeStatusRead, kHintRead));
+    const auto outcome =
+        RunTovakctl(folder.Arguments({"change", "--new-passwords", "--trials", "5"}), "one\ntwo\nn1\nn2\n");
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.error;
+    const auto requests = folder.TakeRequests("TWO");
+    ASSERT_GE(requests.size(), 5U);
+    EXPECT_EQ(requests[3], "40 B1 0000 0000 0048 00000000");
+    EXPECT_EQ(requests[4], "40 B1 0000 0000 0068 00000000");
+    // The first form carries the trials.
+    const auto stages = folder.DataStages("TWO");
+    EXPECT_EQ(stages[stages.size() - 5].substr(8, 2), "05");
+}
+
+TEST(Tovakctl, ChangeOfALockedDriveSaysItMustBeUnlocked) {
+    SimFolder folder;
+    folder.Sim("create one-password --password secret --serial ONE");
+    const auto outcome = RunTovakctl(folder.Arguments({"change", "--erase-period", "60"}));
+    EXPECT_EQ(outcome.exitStatus, 1);
+    EXPECT_THAT(outcome.error, HasSubstr("must be unlocked first"));
+    EXPECT_THAT(folder.TakeRequests("ONE"), ElementsAre(kStatusRead, kTimeStatusRead, kHintRead));
+}
+
 }  // namespace
