@@ -57,6 +57,16 @@ void AppDelegate::AdvanceInitialSetting() {
 
 // The settings were written before the reconnect: the owner must know they are in force, or a new setup of a
 // drive that is already set up would be tried.
+namespace {
+
+// Bytes in MB with one decimal, as the windows give sizes: "19.4".
+std::string Megabytes(std::uint64_t bytes) {
+    const std::uint64_t tenths = (bytes + 50'000) / 100'000;
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
+}  // namespace
+
 void AppDelegate::ShowSetupDoneWithoutToolVolume(const std::string& reason) {
     ShowFailure(reason + "\n\n" + Text("IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING"));
 }
@@ -134,6 +144,11 @@ bool AppDelegate::CopyToolFile(const std::string& bsdName) {
             return true;
         case disk::CopyOutcome::kNotMounted:
             ShowSetupDoneWithoutToolVolume(Text("IDS_ERR_TOOL_VOLUME_NOT_MOUNTED"));
+            return false;
+        case disk::CopyOutcome::kDoesNotFit:
+            ShowSetupDoneWithoutToolVolume(
+                FormatText(Text("IDS_ERR_TOOL_VOLUME_TOO_SMALL"),
+                           {Megabytes(result.bytesNeeded), result.mountPoint, Megabytes(result.bytesFree)}));
             return false;
         case disk::CopyOutcome::kFailed:
             ShowSetupDoneWithoutToolVolume(FormatText(Text("IDS_ERR_FILE_COPY"), {result.source, result.destination}));

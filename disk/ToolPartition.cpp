@@ -46,11 +46,24 @@ std::optional<std::string> ToolVolumeMountPoint(const std::string& bsdName, cons
 CopyResult CopyToolFile(const std::string& bsdName, const platform::MountTable& mounts, platform::HostFiles& files) {
     const auto mountPoint = ToolVolumeMountPoint(bsdName, mounts);
     if (!mountPoint) {
-        return {CopyOutcome::kNotMounted, {}, {}};
+        return {};
     }
-    CopyResult result{CopyOutcome::kFailed, files.BundlePath(), *mountPoint + "/" + kToolBundleName};
-    if (!files.Exists(result.destination) && files.CopyBundleToFatVolume(result.source, result.destination)) {
+    CopyResult result{CopyOutcome::kFailed, files.BundlePath(), *mountPoint + "/" + kToolBundleName, *mountPoint};
+    if (files.Exists(result.destination)) {
+        return result;  // not ours to overwrite
+    }
+    const auto needed = files.BundleSizeOnVolume(result.source, *mountPoint);
+    const auto free = files.FreeSpace(*mountPoint);
+    if (needed && free && *needed > *free) {
+        result.outcome = CopyOutcome::kDoesNotFit;
+        result.bytesNeeded = *needed;
+        result.bytesFree = *free;
+        return result;
+    }
+    if (files.CopyBundleToFatVolume(result.source, result.destination)) {
         result.outcome = CopyOutcome::kCopied;
+    } else {
+        files.RemoveAll(result.destination);
     }
     return result;
 }

@@ -49,18 +49,23 @@ std::optional<std::string> ToolVolumeMountPoint(const std::string& bsdName, cons
 enum class CopyOutcome {
     kCopied,
     kNotMounted,  // the tool volume is not in the mount table: nothing was copied
-    kFailed,      // the copy failed part-way, or the destination was there already
+    kDoesNotFit,  // the bundle needs more space than the volume has free: nothing was copied
+    kFailed,      // the copy failed part-way (what it wrote is removed), or the destination was there already
 };
 
 struct CopyResult {
     CopyOutcome outcome = CopyOutcome::kNotMounted;
     std::string source;       // the running bundle
     std::string destination;  // "<mount point>/TovakAppMac.app"
+    std::string mountPoint;
+    std::uint64_t bytesNeeded = 0;  // with kDoesNotFit: what the bundle takes on the volume
+    std::uint64_t bytesFree = 0;    // and what the volume has free
 };
 
 // Copies the running application's bundle onto the tool volume of the disk as "TovakAppMac.app". The
 // volume is FAT, so the copy takes folders and regular files only and follows no symbolic link out of the
-// bundle.
+// bundle. A bundle that needs more space than the volume has free is not copied at all; a copy that fails
+// part-way is removed, so that the volume holds no truncated program.
 CopyResult CopyToolFile(const std::string& bsdName, const platform::MountTable& mounts, platform::HostFiles& files);
 
 }  // namespace disk

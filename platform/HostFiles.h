@@ -40,6 +40,12 @@ public:
     // that leads out of it or back into a folder being copied is left out, as are devices, pipes and sockets.
     // Modification times are kept where the volume takes them. Returns false on failure, or when `destination` exists.
     virtual bool CopyBundleToFatVolume(const std::string& source, const std::string& destination) = 0;
+    // The space in bytes that CopyBundleToFatVolume would take of `source` on the volume that holds the folder
+    // `volumeFolder`: every file and folder in whole allocation units. None when either cannot be read.
+    virtual std::optional<std::uint64_t> BundleSizeOnVolume(const std::string& source,
+                                                            const std::string& volumeFolder) const = 0;
+    // The space in bytes free to this user on the volume that holds `folder`; none when it cannot be read.
+    virtual std::optional<std::uint64_t> FreeSpace(const std::string& folder) const = 0;
     // Makes the path (not what lies below it) writable by its owner.
     virtual void ClearLock(const std::string& path) = 0;
 

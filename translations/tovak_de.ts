@@ -466,6 +466,10 @@ Alles, was im sicheren Bereich gespeichert ist, geht unwiederbringlich verloren.
         <source>the computer could not tell which encrypted containers or logical volumes use it</source>
         <translation>der Computer konnte nicht feststellen, welche verschlüsselten Container oder logischen Volumes darauf liegen</translation>
     </message>
+    <message id="IDS_ERR_TOOL_VOLUME_TOO_SMALL">
+        <source>The utility (%1 MB) does not fit on the tool volume at %2, which has %3 MB free, so it has not been copied there.</source>
+        <translation>Das Programm (%1 MB) passt nicht auf das Werkzeug-Volume unter %2, auf dem %3 MB frei sind, und wurde daher nicht dorthin kopiert.</translation>
+    </message>
     <message id="IDS_ERR_UNMOUNT_USED_BY">
         <source>Programs of yours that use it: %1</source>
         <translation>Ihre Programme, die es verwenden: %1</translation>

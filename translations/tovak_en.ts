@@ -466,6 +466,10 @@ Everything stored in the secure area will be lost for good.</translation>
         <source>the computer could not tell which encrypted containers or logical volumes use it</source>
         <translation>the computer could not tell which encrypted containers or logical volumes use it</translation>
     </message>
+    <message id="IDS_ERR_TOOL_VOLUME_TOO_SMALL">
+        <source>The utility (%1 MB) does not fit on the tool volume at %2, which has %3 MB free, so it has not been copied there.</source>
+        <translation>The utility (%1 MB) does not fit on the tool volume at %2, which has %3 MB free, so it has not been copied there.</translation>
+    </message>
     <message id="IDS_ERR_UNMOUNT_USED_BY">
         <source>Programs of yours that use it: %1</source>
         <translation>Programs of yours that use it: %1</translation>

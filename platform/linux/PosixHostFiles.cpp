@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +58,10 @@ bool LiesWithin(const fs::path& path, const fs::path& root) {
 class FatTreeCopy {
 public:
     explicit FatTreeCopy(fs::path root) : root_(std::move(root)) {}
+    // Writes nothing: counts what the copy would take on a volume of this allocation unit.
+    FatTreeCopy(fs::path root, std::uint64_t allocationUnit) : root_(std::move(root)), unit_(allocationUnit) {}
+
+    std::uint64_t BytesOnVolume() const { return bytes_; }
 
     bool CopyEntry(const fs::path& entry, const fs::path& destination) {
         std::error_code error;
@@ -79,6 +84,11 @@ public:
             return CopyFolder(real, destination);
         }
         if (fs::is_regular_file(status)) {
+            if (unit_ != 0) {
+                const std::uint64_t size = fs::file_size(real, error);
+                bytes_ += (size + unit_ - 1) / unit_ * unit_;
+                return !error;
+            }
             fs::copy_file(real, destination, error);
             StampTimes(real, destination);
             return !error;
@@ -92,7 +102,8 @@ private:
             return true;
         }
         std::error_code error;
-        if (!fs::create_directory(destination, error)) {
+        bytes_ += unit_;  // a folder's entries take one unit at least
+        if (unit_ == 0 && !fs::create_directory(destination, error)) {
             return false;
         }
         std::vector<fs::path> children;
@@ -108,7 +119,9 @@ private:
             return CopyEntry(child, destination / child.filename());
         });
         folders_.pop_back();
-        StampTimes(real, destination);
+        if (unit_ == 0) {
+            StampTimes(real, destination);
+        }
         return copied;
     }
 
@@ -116,6 +129,8 @@ private:
     static void StampTimes(const fs::path& source, const fs::path& destination) { CopyTimes(source, destination); }
 
     fs::path root_;
+    std::uint64_t unit_ = 0;  // 0: copying; else measuring
+    std::uint64_t bytes_ = 0;
     std::vector<fs::path> folders_;
 };
 
@@ -237,6 +252,49 @@ bool PosixHostFiles::CopyBundleToFatVolume(const std::string& source, const std:
         }
     }
     return true;
+}
+
+// What the copy above would take: the same parts and entries, each file in whole allocation units, and a
+// unit for each folder, which on FAT holds its entries in clusters of its own.
+std::optional<std::uint64_t> PosixHostFiles::BundleSizeOnVolume(const std::string& source,
+                                                                const std::string& volumeFolder) const {
+    const auto unit = AllocationUnit(volumeFolder);
+    std::error_code error;
+    const fs::path root = fs::canonical(source, error);
+    if (!unit || error) {
+        return std::nullopt;
+    }
+    std::uint64_t bytes = *unit;  // the bundle's own folder
+    for (const auto& part : BundleParts()) {
+        if (!fs::exists(fs::symlink_status(root / part, error))) {
+            continue;
+        }
+        bytes += part.has_parent_path() ? *unit : 0;  // the part's parent folder, bin/ or share/
+        const fs::path partRoot = fs::canonical(root / part, error);
+        FatTreeCopy measure(partRoot, *unit);
+        if (error || !measure.CopyEntry(partRoot, {})) {
+            return std::nullopt;
+        }
+        bytes += measure.BytesOnVolume();
+    }
+    return bytes;
+}
+
+std::optional<std::uint64_t> PosixHostFiles::FreeSpace(const std::string& folder) const {
+    struct statvfs info {};
+    if (statvfs(folder.c_str(), &info) != 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+}
+
+// On FAT the cluster.
+std::optional<std::uint64_t> PosixHostFiles::AllocationUnit(const std::string& folder) const {
+    struct statvfs info {};
+    if (statvfs(folder.c_str(), &info) != 0 || info.f_bsize == 0) {
+        return std::nullopt;
+    }
+    return info.f_bsize;
 }
 
 std::vector<fs::path> PosixHostFiles::BundleParts() const {

@@ -43,6 +43,11 @@ public:
     bool RemoveAll(const std::string& path) override;
     bool CopyTree(const std::string& source, const std::string& destination) override;
     bool CopyBundleToFatVolume(const std::string& source, const std::string& destination) override;
+    std::optional<std::uint64_t> BundleSizeOnVolume(const std::string& source,
+                                                    const std::string& volumeFolder) const override;
+    std::optional<std::uint64_t> FreeSpace(const std::string& folder) const override;
+    // The volume's allocation unit (on FAT, the cluster) of the volume that holds `folder`.
+    std::optional<std::uint64_t> AllocationUnit(const std::string& folder) const;
     void ClearLock(const std::string& path) override;
     std::vector<std::string> RunningApplicationBundles() const override;
     bool MakeProgramsExecutable(const std::string& bundle) override;

@@ -266,6 +266,9 @@ const char* const kTextIds[] = {
     QT_TRID_NOOP("IDS_ERR_UNMOUNT_MOUNTS_UNREADABLE"),
     //% "the computer could not tell which encrypted containers or logical volumes use it"
     QT_TRID_NOOP("IDS_ERR_UNMOUNT_HOLDERS_UNREADABLE"),
+    //% "The utility (%1 MB) does not fit on the tool volume at %2, which has %3 MB free, so it "
+    //% "has not been copied there."
+    QT_TRID_NOOP("IDS_ERR_TOOL_VOLUME_TOO_SMALL"),
     //% "Programs of yours that use it: %1"
     QT_TRID_NOOP("IDS_ERR_UNMOUNT_USED_BY"),
     //% "%1 on it could not be released (%2), so nothing was erased"

@@ -121,6 +121,16 @@ private:
     sim::SimulatedHost& host_;
 };
 
+// The real file operations, on a tool volume with as much free space as the test says.
+class ToolVolumeFiles : public platform::PosixHostFiles {
+public:
+    using PosixHostFiles::PosixHostFiles;
+    std::optional<std::uint64_t> FreeSpace(const std::string& folder) const override {
+        return freeSpace ? freeSpace : PosixHostFiles::FreeSpace(folder);
+    }
+    std::optional<std::uint64_t> freeSpace;
+};
+
 // A blank drive on the simulated host, the application started from a bundle of the test's own, its main
 // settings window open for a first run, and the owner's choices put in place as the window and its
 // dialogs leave them.
@@ -234,10 +244,11 @@ public:
 
     AppWorld world{AppWorld::DiskService::kSimulatedHost};
     ToolDiskService disks{world.Host()};
+    ToolVolumeFiles& Files() { return files_; }
 
 private:
     fs::path bundle_ = world.Folder() / "apps/tovak";
-    platform::PosixHostFiles files_{[this] {
+    ToolVolumeFiles files_{[this] {
         platform::PosixHostFiles::Locations locations;
         locations.bundle = bundle_.string();
         locations.applicationsFolder = (world.Folder() / "home/Applications").string();
@@ -658,6 +669,32 @@ TEST(FirstSetupTest, ACopyThatFailsNamesTheBundleAndTheDestination) {
     EXPECT_THAT(run.world.AlertMessages(),
                 ElementsAre(FormatText(run.world.Text("IDS_ERR_FILE_COPY"), {run.Bundle(), destination}) + "\n\n" +
                             run.world.Text("IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING")));
+    EXPECT_TRUE(run.world.Loop().QuitCalled());
+}
+
+// A program too big for the tool volume is not copied at all; the notice gives both sizes.
+TEST(FirstSetupTest, ABundleThatDoesNotFitTheToolVolumeIsNotCopiedAndBothSizesAreNamed) {
+    SetupRun run;
+    run.Start();
+    run.ChooseUsualSetup();
+    run.PressOK();
+    run.Files().freeSpace = 1'250'000;
+    run.disks.erase = [&run](const std::string& name, const std::string& label) {
+        // The bundle takes whole allocation units of the volume, a few MB in all.
+        std::ofstream(fs::path(run.Bundle()) / "bin/tovak") << std::string(2'000'000, 'x');
+        return run.world.Host().EraseToolDisk(name, label);
+    };
+
+    run.RunToTheEnd();
+
+    const auto needed = run.Files().BundleSizeOnVolume(run.Bundle(), run.ToolVolume().string()).value();
+    const std::string megabytes =
+        std::to_string((needed + 50'000) / 1'000'000) + "." + std::to_string((needed + 50'000) / 100'000 % 10);
+    EXPECT_THAT(run.world.AlertMessages(),
+                ElementsAre(FormatText(run.world.Text("IDS_ERR_TOOL_VOLUME_TOO_SMALL"),
+                                       {megabytes, run.ToolVolume().string(), "1.3"}) +
+                            "\n\n" + run.world.Text("IDS_ERR_SETUP_DONE_TOOL_VOLUME_MISSING")));
+    EXPECT_FALSE(fs::exists(run.ToolVolume() / "TovakAppMac.app"));
     EXPECT_TRUE(run.world.Loop().QuitCalled());
 }
 

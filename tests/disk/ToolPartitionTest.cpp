@@ -15,6 +15,15 @@
 #include "support/MapHolders.h"
 #include "support/TempDir.h"
 
+// Whether the sanitizers instrument this build, whose program is no measure of the one that ships.
+#if defined(__SANITIZE_ADDRESS__)
+#define TOVAK_INSTRUMENTED_BUILD
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOVAK_INSTRUMENTED_BUILD
+#endif
+#endif
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -213,6 +222,78 @@ TEST_F(CopyToolFileTest, ACopyThatCannotBeWrittenFails) {
     Write(volume, "not a folder");
     Mount("/dev/sdd1 " + Escaped(volume) + " vfat rw 0 0");
     EXPECT_EQ(disk::CopyToolFile("sdd", mounts, files).outcome, disk::CopyOutcome::kFailed);
+}
+
+// The real file operations on a volume with as much free space as the test says, whose copy may fail after
+// it has written part of the bundle.
+class ToolVolumeFiles : public platform::PosixHostFiles {
+public:
+    using PosixHostFiles::PosixHostFiles;
+    std::optional<std::uint64_t> FreeSpace(const std::string& folder) const override {
+        return free ? free : PosixHostFiles::FreeSpace(folder);
+    }
+    bool CopyBundleToFatVolume(const std::string& source, const std::string& destination) override {
+        return PosixHostFiles::CopyBundleToFatVolume(source, destination) && !failAfterCopying;
+    }
+
+    std::optional<std::uint64_t> free;
+    bool failAfterCopying = false;
+};
+
+TEST_F(CopyToolFileTest, ABundleThatDoesNotFitIsNotCopiedAndBothSizesAreTold) {
+    fs::create_directories(volume);
+    Mount("/dev/sdd1 " + Escaped(volume) + " vfat rw 0 0");
+    ToolVolumeFiles small(Locations());
+    const auto needed = small.BundleSizeOnVolume(bundle.string(), volume.string());
+    ASSERT_TRUE(needed.has_value());
+    small.free = *needed - 1;
+
+    const auto result = disk::CopyToolFile("sdd", mounts, small);
+
+    EXPECT_EQ(result.outcome, disk::CopyOutcome::kDoesNotFit);
+    EXPECT_EQ(result.bytesNeeded, *needed);
+    EXPECT_EQ(result.bytesFree, *needed - 1);
+    EXPECT_EQ(result.mountPoint, volume.string());
+    EXPECT_TRUE(fs::is_empty(volume));
+
+    small.free = *needed;
+    EXPECT_EQ(disk::CopyToolFile("sdd", mounts, small).outcome, disk::CopyOutcome::kCopied);
+}
+
+TEST_F(CopyToolFileTest, WhatAFailedCopyWroteIsRemoved) {
+    fs::create_directories(volume);
+    Write(volume / "kept", "the volume's own");
+    Mount("/dev/sdd1 " + Escaped(volume) + " vfat rw 0 0");
+    ToolVolumeFiles failing(Locations());
+    failing.failAfterCopying = true;
+
+    EXPECT_EQ(disk::CopyToolFile("sdd", mounts, failing).outcome, disk::CopyOutcome::kFailed);
+    EXPECT_THAT(CopiedEntries(volume), ElementsAre("kept"));
+}
+
+// Each file takes whole allocation units of the volume, each folder one.
+TEST_F(CopyToolFileTest, TheSizeOnTheVolumeCountsWholeAllocationUnits) {
+    const auto size = files.BundleSizeOnVolume(bundle.string(), folder.Path().string());
+    ASSERT_TRUE(size.has_value());
+    const std::uint64_t unit = files.AllocationUnit(folder.Path().string()).value();
+    // The bundle's folder, bin/, bin/tovak, share/, share/tovak/ and its texts; the empty marker takes none.
+    EXPECT_EQ(*size, 6 * unit);
+    EXPECT_EQ(files.BundleSizeOnVolume((folder / "missing").string(), folder.Path().string()), std::nullopt);
+}
+
+// The program that the build makes, with its resources, fits the tool volume (about 19.4 MB free on its
+// 20 MiB) with room to spare: at most half of it.
+TEST(BuiltBundleTest, FitsTheToolVolumeWithRoomToSpare) {
+#ifdef TOVAK_INSTRUMENTED_BUILD
+    GTEST_SKIP() << "a build instrumented for the sanitizers is not what goes onto the drive";
+#endif
+    platform::PosixHostFiles::Locations locations;
+    locations.bundle = TOVAK_BUILT_BUNDLE;
+    const platform::PosixHostFiles files(locations);
+    testing_support::TempDir volume;
+    const auto size = files.BundleSizeOnVolume(TOVAK_BUILT_BUNDLE, volume.Path().string());
+    ASSERT_TRUE(size.has_value());
+    EXPECT_LE(*size, 19'400'000u / 2) << "bytes on the tool volume";
 }
 
 // What a FAT volume can hold: links inside the bundle become what they lead to, the rest stays behind.
