@@ -5,19 +5,31 @@ include(GNUInstallDirs)
 
 set(TOVAK_APP_ID "org.tovak.Tovak" CACHE STRING "Reverse-DNS application id: names the desktop entry, the icon and the metainfo")
 
-# The udev rules folder: where udev's own pkg-config file puts it, else lib/udev/rules.d below the prefix.
-find_package(PkgConfig QUIET)
-if(PKG_CONFIG_FOUND)
-    pkg_get_variable(TOVAK_UDEV_DIR udev udevdir)
+# The udev rules folder, below the install prefix whatever the build host has: /usr/lib/udev/rules.d in the
+# package, DIR/lib/udev/rules.d in a bundle installed with --prefix DIR. udev's pkg-config file would give the
+# host's absolute folder, which differs between hosts and lies outside any other prefix.
+set(TOVAK_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING "Folder of the udev rule, relative to the install prefix")
+# A build folder configured before may hold the host's absolute folder: it gives way to the one below the prefix.
+if(IS_ABSOLUTE "${TOVAK_UDEV_RULES_DIR}")
+    message(STATUS "The udev rule goes below the install prefix, in lib/udev/rules.d, not in ${TOVAK_UDEV_RULES_DIR}")
+    set(TOVAK_UDEV_RULES_DIR "lib/udev/rules.d" CACHE STRING "Folder of the udev rule, relative to the install prefix" FORCE)
 endif()
-if(TOVAK_UDEV_DIR)
-    set(TOVAK_UDEV_RULES_DIR "${TOVAK_UDEV_DIR}/rules.d" CACHE PATH "Folder of the udev rule")
-else()
-    set(TOVAK_UDEV_RULES_DIR "lib/udev/rules.d" CACHE PATH "Folder of the udev rule")
-endif()
+
+set(TOVAK_HOMEPAGE "https://tovak.org")
+set(TOVAK_BUG_TRACKER "https://tovak.org/issues")
+# The store's screenshots: made by scripts/screenshots.sh, kept in share/screenshots, published beside the home
+# page and installed with the metainfo.
+set(TOVAK_SCREENSHOT_URL "${TOVAK_HOMEPAGE}/screenshots")
+set(TOVAK_SCREENSHOTS authenticate.png settings.png unlocked.png)
 
 set(TOVAK_EXECUTABLE tovak)
 tovak_udev_hex("${TOVAK_VENDOR_ID}" TOVAK_UDEV_VENDOR_ID)
+tovak_udev_hex("${TOVAK_PRODUCT_ID}" TOVAK_UDEV_PRODUCT_ID)
+# The drive's USB id as the kernel's modalias writes it (upper-case hex), so that a software centre can offer
+# the program when the drive is plugged in.
+string(TOUPPER "${TOVAK_UDEV_VENDOR_ID}" modalias_vendor)
+string(TOUPPER "${TOVAK_UDEV_PRODUCT_ID}" modalias_product)
+set(TOVAK_MODALIAS "usb:v${modalias_vendor}p${modalias_product}d*")
 set(TOVAK_SHARE ${PROJECT_SOURCE_DIR}/share)
 configure_file(${TOVAK_SHARE}/linux/${TOVAK_APP_ID}.desktop.in ${PROJECT_BINARY_DIR}/share/${TOVAK_APP_ID}.desktop @ONLY)
 configure_file(${TOVAK_SHARE}/linux/${TOVAK_APP_ID}.metainfo.xml.in ${PROJECT_BINARY_DIR}/share/${TOVAK_APP_ID}.metainfo.xml @ONLY)
@@ -41,6 +53,8 @@ install(FILES ${TOVAK_SHARE}/bash-completion/tovakctl DESTINATION ${CMAKE_INSTAL
 install(FILES ${PROJECT_BINARY_DIR}/packaging/70-tovak.rules DESTINATION ${TOVAK_UDEV_RULES_DIR})
 install(FILES ${PROJECT_BINARY_DIR}/share/${TOVAK_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${PROJECT_BINARY_DIR}/share/${TOVAK_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+list(TRANSFORM TOVAK_SCREENSHOTS PREPEND ${TOVAK_SHARE}/screenshots/ OUTPUT_VARIABLE TOVAK_SCREENSHOT_FILES)
+install(FILES ${TOVAK_SCREENSHOT_FILES} DESTINATION ${CMAKE_INSTALL_DATADIR}/tovak/screenshots)
 install(FILES ${TOVAK_SHARE}/icons/${TOVAK_APP_ID}.svg DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 foreach(size 16 32 48 64 128 256)
     install(FILES ${TOVAK_SHARE}/icons/${size}x${size}/${TOVAK_APP_ID}.png
@@ -74,7 +88,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "udisks2")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "polkitd, qt6-translations-l10n, udisks2-lvm2")
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://tovak.org")
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${TOVAK_HOMEPAGE}")
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/postinst.in ${PROJECT_BINARY_DIR}/packaging/debian/postinst @ONLY)
 configure_file(${PROJECT_SOURCE_DIR}/packaging/debian/postrm.in ${PROJECT_BINARY_DIR}/packaging/debian/postrm @ONLY)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA

@@ -22,18 +22,21 @@ expected=(
     share/doc/tovak/copyright
     share/doc/tovak/changelog.gz
     share/tovak/bundle-marker
+    lib/udev/rules.d/70-tovak.rules
+    share/tovak/screenshots/authenticate.png
+    share/tovak/screenshots/settings.png
+    share/tovak/screenshots/unlocked.png
 )
 for size in 16 32 48 64 128 256; do expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 missing=0
 for file in "${expected[@]}"; do
     [ -f "$root/$file" ] || { echo "missing: /usr/$file"; missing=1; }
 done
-rule=$(find "$stage" -path '*/udev/rules.d/70-tovak.rules' | head -n 1)
-[ -n "$rule" ] || { echo "missing: the udev rule"; missing=1; }
 [ "$missing" -eq 0 ]
 echo "installed:"; (cd "$stage" && find . -type f | sort)
 desktop-file-validate "$root/share/applications/$id.desktop"
-appstreamcli validate --no-net "$root/share/metainfo/$id.metainfo.xml"
+appstreamcli validate --pedantic --no-net "$root/share/metainfo/$id.metainfo.xml"
+python3 "$(dirname "$0")/check-translated.py" "$root/share/applications/$id.desktop" "$root/share/metainfo/$id.metainfo.xml"
 shown=$("$root/bin/tovak" --version)
 [[ "$shown" == *"$version"* ]] || { echo "tovak --version printed '$shown', not $version"; exit 1; }
 echo "passed"
