@@ -8,6 +8,7 @@
 #include <functional>
 #include <optional>
 
+#include "BuildConstants.h"
 #include "device/DeviceRecords.h"
 #include "device/TOVAKctrl.h"
 #include "digest/PasswordBlock.h"
@@ -21,6 +22,7 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: tovak-sim DIR COMMAND [ARGUMENTS]\n"
+    "       tovak-sim --help | --version\n"
     "  create PRESET [--serial S] [--password P] [--second-password P] [--trials N]\n"
     "                   add a drive, plugged in; PRESET is one of blank, one-password, two-passwords,\n"
     "                   unlocked, key-lost, clock-invalid\n"
@@ -248,10 +250,11 @@ private:
         return failure == std::errc{} && end == text.data() + text.size() && trials >= 1 && trials <= kMaxTrials;
     }
 
-    bool FolderExists() {
-        std::error_code failure;
-        if (!std::filesystem::is_directory(store_.Directory(), failure)) {
-            Fail("no folder " + store_.Directory().string());
+    // A folder that does not exist yet is made, empty: a world without drives, as tovak --simulate finds it.
+    bool FolderReady() {
+        std::string error;
+        if (!store_.CreateFolder(error)) {
+            Fail(error);
             return false;
         }
         return true;
@@ -259,7 +262,7 @@ private:
 
     bool Load(const std::string& serial, DriveState& state) {
         std::string error;
-        if (!FolderExists()) {
+        if (!FolderReady()) {
             return false;
         }
         if (!store_.Contains(serial)) {
@@ -286,7 +289,7 @@ private:
     }
 
     int List() {
-        if (!FolderExists()) {
+        if (!FolderReady()) {
             return kToolFailure;
         }
         int result = kToolSuccess;
@@ -417,6 +420,11 @@ int RunSimTool(const std::vector<std::string>& arguments,
                const platform::Clock& clock) {
     if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "-h")) {
         out << kUsage;
+        return kToolSuccess;
+    }
+    // As tovak --version answers: the program's name and the version of the build.
+    if (arguments.size() == 1 && (arguments[0] == "--version" || arguments[0] == "-v")) {
+        out << "tovak-sim " << build::kVersion << '\n';
         return kToolSuccess;
     }
     if (arguments.size() < 2) {

@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "BuildConstants.h"
 #include "digest/PasswordBlock.h"
 #include "platform/headless/VirtualClock.h"
 #include "sim/Hex.h"
@@ -178,7 +179,14 @@ TEST_F(SimToolTest, ExplainsItselfWithoutACommand) {
     EXPECT_THAT(err_.str(), HasSubstr("usage: tovak-sim DIR COMMAND"));
     EXPECT_EQ(sim::RunSimTool({"--help"}, out_, err_, clock_), sim::kToolSuccess);
     EXPECT_THAT(out_.str(), HasSubstr("create PRESET"));
-    EXPECT_EQ(Run({"list"}), sim::kToolFailure) << "a folder that does not exist has no drives to list";
+    out_.str("");
+    EXPECT_EQ(sim::RunSimTool({"--version"}, out_, err_, clock_), sim::kToolSuccess);
+    EXPECT_EQ(out_.str(), std::string("tovak-sim ") + build::kVersion + "\n");
+    out_.str("");
+    // A folder that does not exist yet is made, empty: a world without drives.
+    EXPECT_EQ(Run({"list"}), sim::kToolSuccess);
+    EXPECT_EQ(out_.str().find("SIM"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::is_directory(Folder()));
 }
 
 }  // namespace
