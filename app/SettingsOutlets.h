@@ -80,9 +80,12 @@ inline constexpr Outlet kAreaSettingsOutlets[] = {Disk1CapacityText,
 
 inline constexpr std::string_view EncryptionKeyWindow = "EncryptionKeyWindow";
 inline constexpr Outlet EncryptionKeyText{"EncryptionKeyText", Kind::kTextField};
+// Why OK is disabled, while it is.
+inline constexpr Outlet EncryptionKeyReasonText{"EncryptionKeyReasonText", Kind::kLabel};
 inline constexpr Outlet EncryptionKeyOKButton{"EncryptionKeyOKButton", Kind::kButton};
 inline constexpr Outlet EncryptionKeyCancelButton{"EncryptionKeyCancelButton", Kind::kButton};
-inline constexpr Outlet kEncryptionKeyOutlets[] = {EncryptionKeyText, EncryptionKeyOKButton, EncryptionKeyCancelButton};
+inline constexpr Outlet kEncryptionKeyOutlets[] = {
+    EncryptionKeyText, EncryptionKeyReasonText, EncryptionKeyOKButton, EncryptionKeyCancelButton};
 
 inline constexpr std::string_view PasswordSettingsWindow = "PasswordSettingsWindow";
 // The tags of this group and of PC_1stOnlyOr1stAnd2ndRadioButton.

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QIcon>
 #include <QIconEngine>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTimer>
 #include <cstdio>
@@ -92,19 +93,103 @@ std::filesystem::path DefaultSimulationFolder() {
     return state / "tovak" / "simulated-drives";
 }
 
-// The options of the program; Qt's own (-platform, -style, ...) are taken by QApplication before.
+// Qt's own options, which QApplication takes from the command line: those that take a value, then those that
+// do not. They are read here too, so that the command line is checked whole before anything needs a display.
+const char* const kQtOptionsWithValue[] = {"platform",
+                                           "platformpluginpath",
+                                           "platformtheme",
+                                           "plugin",
+                                           "qmljsdebugger",
+                                           "qwindowgeometry",
+                                           "qwindowicon",
+                                           "qwindowtitle",
+                                           "session",
+                                           "display",
+                                           "geometry",
+                                           "name",
+                                           "title",
+                                           "icon",
+                                           "style",
+                                           "stylesheet",
+                                           "dialogs"};
+const char* const kQtFlags[] = {"reverse", "widgetcount", "testability", "nograb", "dograb", "sync"};
+
+// The options of the program and Qt's, with the program's texts in the owner's language.
 struct CommandLine {
     QCommandLineParser parser;
-    QCommandLineOption simulate{"simulate",
-                                "Work with the simulated drives kept in DIR (default: "
-                                "$XDG_STATE_HOME/tovak/simulated-drives) instead of drives on USB."};
+    QCommandLineOption simulate{"simulate", qtTrId("IDS_CLI_SIMULATE")};
     QCommandLineOption help = parser.addHelpOption();
+    QCommandLineOption helpAll{"help-all"};
     QCommandLineOption version = parser.addVersionOption();
 
     CommandLine() {
-        parser.setApplicationDescription("Unlock, lock and set up hardware-encrypting USB drives with time limits.");
+        // Qt's options are single-dash words (-platform, -style).
+        parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
+        parser.setApplicationDescription(qtTrId("IDS_CLI_DESCRIPTION"));
         parser.addOption(simulate);
-        parser.addPositionalArgument("DIR", "The folder of the simulated drives, with --simulate.", "[DIR]");
+        parser.addPositionalArgument("DIR", qtTrId("IDS_CLI_DIR"), "[DIR]");
+        for (const char* name : kQtOptionsWithValue) {
+            QCommandLineOption option(name, QString(), "value");
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
+        }
+        for (const char* name : kQtFlags) {
+            QCommandLineOption option(name);
+            option.setFlags(QCommandLineOption::HiddenFromHelp);
+            parser.addOption(option);
+        }
+    }
+
+    // --help-all: the help, and the names of Qt's options.
+    QString HelpWithQtOptions() const {
+        QStringList names;
+        for (const char* name : kQtOptionsWithValue) {
+            names << QString("-%1 %2").arg(name, QString(name).toUpper());
+        }
+        for (const char* name : kQtFlags) {
+            names << QString("-%1").arg(name);
+        }
+        return HelpText() + "\n" + Wrapped(qtTrId("IDS_CLI_QT_OPTIONS").arg(names.join(", "))) + "\n";
+    }
+
+    // The help, naming the program as the owner calls it, not by the path it was started from.
+    QString HelpText() const {
+        QString text = parser.helpText();
+        const QString started = QCoreApplication::arguments().value(0);
+        const qsizetype at = text.indexOf(started);
+        return started.isEmpty() || at < 0 || at > text.indexOf('\n') ? text
+                                                                      : text.replace(at, started.size(), "tovak");
+    }
+
+    // The option as it was written (--bogus or -bogus), for a name that the parser did not know.
+    static QString AsWritten(const QString& name, const QStringList& arguments) {
+        for (const QString& argument : arguments) {
+            const QString bare = argument.section('=', 0, 0);
+            if (bare.startsWith('-') && QString(bare).remove(QRegularExpression("^-+")) == name) {
+                return bare;
+            }
+        }
+        return name;
+    }
+
+private:
+    // Words in lines of at most 79 characters, as the parser writes its help.
+    static QString Wrapped(const QString& text) {
+        constexpr qsizetype kWidth = 79;
+        QString wrapped;
+        qsizetype lineLength = 0;
+        for (const QString& word : text.split(' ')) {
+            if (lineLength > 0 && lineLength + 1 + word.size() > kWidth) {
+                wrapped += '\n';
+                lineLength = 0;
+            } else if (lineLength > 0) {
+                wrapped += ' ';
+                ++lineLength;
+            }
+            wrapped += word;
+            lineLength += word.size();
+        }
+        return wrapped;
     }
 };
 
@@ -112,50 +197,56 @@ void PrintLine(std::FILE* stream, const QString& text) {
     std::fprintf(stream, "%s\n", text.toLocal8Bit().constData());
 }
 
-// --help and --version answer on standard output before anything else, so that they work without a display.
-std::optional<int> AnswerHelpOrVersion(const QStringList& arguments) {
-    CommandLine commandLine;
-    commandLine.parser.parse(arguments);
-    if (commandLine.parser.isSet(commandLine.help)) {
-        // Without an application object the parser cannot know the program's name.
-        const QString help = commandLine.parser.helpText().replace("<executable_name>", "tovak");
-        std::fputs(help.toLocal8Bit().constData(), stdout);
-        return 0;
-    }
-    if (commandLine.parser.isSet(commandLine.version)) {
-        PrintLine(stdout, QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion());
-        return 0;
-    }
-    return std::nullopt;
-}
-
 // The simulation folder must be one this user can keep drives in: made with one blank drive when missing,
 // then written to.
 std::optional<QString> PrepareSimulationFolder(const std::filesystem::path& folder) {
     if (folder.empty()) {
-        return QString("--simulate: the folder name is empty");
+        return qtTrId("IDS_CLI_FOLDER_NAME_EMPTY");
     }
     std::string error;
     if (!sim::SimStore(folder).EnsureExists(error)) {
         return QString("--simulate: %1").arg(QString::fromStdString(error));
     }
     if (::access(folder.c_str(), W_OK | X_OK) != 0) {
-        return QString("--simulate: the folder %1 cannot be written").arg(QString::fromStdString(folder.string()));
+        return qtTrId("IDS_CLI_FOLDER_NOT_WRITABLE").arg(QString::fromStdString(folder.string()));
     }
     return std::nullopt;
 }
 
-// Reads the options, or says in one line on standard error what is wrong with them.
-std::optional<Options> ParseOptions(const QStringList& arguments) {
+// What the command line asks for: the options to run with, or the status to end with at once (after --help,
+// --version, or a message on standard error about what is wrong with it).
+struct CommandLineOutcome {
+    std::optional<Options> options;
+    int exitStatus = 0;
+};
+
+CommandLineOutcome ReadCommandLine(const QStringList& arguments) {
     CommandLine commandLine;
     if (!commandLine.parser.parse(arguments)) {
-        PrintLine(stderr, "tovak: " + commandLine.parser.errorText());
-        return std::nullopt;
+        const QStringList unknown = commandLine.parser.unknownOptionNames();
+        PrintLine(stderr,
+                  "tovak: " +
+                      (unknown.isEmpty()
+                           ? commandLine.parser.errorText()
+                           : qtTrId("IDS_CLI_UNKNOWN_OPTION").arg(CommandLine::AsWritten(unknown.front(), arguments))));
+        return {std::nullopt, kUsageError};
+    }
+    if (commandLine.parser.isSet(commandLine.helpAll)) {
+        std::fputs(commandLine.HelpWithQtOptions().toLocal8Bit().constData(), stdout);
+        return {};
+    }
+    if (commandLine.parser.isSet(commandLine.help)) {
+        std::fputs(commandLine.HelpText().toLocal8Bit().constData(), stdout);
+        return {};
+    }
+    if (commandLine.parser.isSet(commandLine.version)) {
+        PrintLine(stdout, QCoreApplication::applicationName() + " " + QCoreApplication::applicationVersion());
+        return {};
     }
     const QStringList positional = commandLine.parser.positionalArguments();
     if (positional.size() > 1 || (!positional.isEmpty() && !commandLine.parser.isSet(commandLine.simulate))) {
-        PrintLine(stderr, "tovak: unexpected argument " + positional.back() + " (see tovak --help)");
-        return std::nullopt;
+        PrintLine(stderr, "tovak: " + qtTrId("IDS_CLI_UNEXPECTED_ARGUMENT").arg(positional.back()));
+        return {std::nullopt, kUsageError};
     }
     Options options;
     if (commandLine.parser.isSet(commandLine.simulate)) {
@@ -163,10 +254,19 @@ std::optional<Options> ParseOptions(const QStringList& arguments) {
             positional.isEmpty() ? DefaultSimulationFolder() : std::filesystem::path(positional.front().toStdString());
         if (const auto problem = PrepareSimulationFolder(*options.simulationFolder)) {
             PrintLine(stderr, "tovak: " + *problem);
-            return std::nullopt;
+            return {std::nullopt, kUsageError};
         }
     }
-    return options;
+    return {options, 0};
+}
+
+// Reads the command line with the program's texts in the owner's language, and no display: an application
+// object of the core alone carries the translations and ends before the one of the windows starts.
+CommandLineOutcome ReadCommandLineWithoutDisplay(int argc, char** argv, const QStringList& arguments) {
+    int count = argc;
+    QCoreApplication reader(count, argv);
+    platform::InstallTranslations(reader);
+    return ReadCommandLine(arguments);
 }
 
 QStringList RawArguments(int argc, char** argv) {
@@ -187,13 +287,23 @@ QString InstanceName(const Options& options) {
            QCryptographicHash::hash(folder, QCryptographicHash::Sha256).toHex().left(16);
 }
 
+platform::PosixHostFiles::Locations ThisProcessStartedWith(const QStringList& arguments) {
+    auto locations = platform::PosixHostFiles::ForThisProcess();
+    for (const QString& argument : arguments) {
+        locations.launchArguments.push_back(argument.toLocal8Bit().toStdString());
+    }
+    return locations;
+}
+
 // The services common to both modes.
 struct Desktop {
+    explicit Desktop(const QStringList& arguments) : files(ThisProcessStartedWith(arguments)) {}
+
     platform::QtEventLoop loop;
     platform::QtStringTable strings;
     platform::QtToolkit toolkit{loop, strings};
     platform::SystemClock clock;
-    platform::PosixHostFiles files{platform::PosixHostFiles::ForThisProcess()};
+    platform::PosixHostFiles files;
     // The simulated volumes are real folders too: who uses them is read from the real /proc.
     platform::ProcVolumeUsers users;
 };
@@ -254,24 +364,24 @@ int RunSimulated(Desktop& desktop, const std::filesystem::path& folder) {
 int main(int argc, char** argv) {
     QCoreApplication::setApplicationName("tovak");
     QCoreApplication::setApplicationVersion(build::kVersion);
-    if (const auto answered = AnswerHelpOrVersion(RawArguments(argc, argv))) {
-        return *answered;
+    const QStringList arguments = RawArguments(argc, argv);
+    const CommandLineOutcome commandLine = ReadCommandLineWithoutDisplay(argc, argv, arguments);
+    if (!commandLine.options) {
+        return commandLine.exitStatus;
     }
+    const Options& options = *commandLine.options;
     QApplication application(argc, argv);
     QGuiApplication::setDesktopFileName(kApplicationId);
     // The embedded icon is the one that the icon theme has once the program is installed: looking it up in
     // the theme reads the theme's index files, which took a quarter of the start-up on X.
     QApplication::setWindowIcon(QIcon(new DeferredIconEngine(":/icons/org.tovak.Tovak.png")));
-    const auto options = ParseOptions(QApplication::arguments());
-    if (!options) {
-        return kUsageError;
-    }
-    platform::SingleInstance instance(InstanceName(*options),
+    platform::SingleInstance instance(InstanceName(options),
                                       QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation));
     if (!instance.IsFirst()) {
         return 0;  // the running copy has come to the front
     }
     platform::InstallTranslations(application);
-    Desktop desktop;
-    return options->simulationFolder ? RunSimulated(desktop, *options->simulationFolder) : RunOnHardware(desktop);
+    // A copy relaunched from the tool volume starts with the arguments that this one was given.
+    Desktop desktop(arguments.mid(1));
+    return options.simulationFolder ? RunSimulated(desktop, *options.simulationFolder) : RunOnHardware(desktop);
 }

@@ -366,6 +366,14 @@ Alles, was im sicheren Bereich gespeichert ist, geht unwiederbringlich verloren.
         <source>&amp;Idle for:</source>
         <translation>Sperren nach &amp;Untätigkeit von:</translation>
     </message>
+    <message id="IDS_A11Y_ERASE_PERIOD_UNIT">
+        <source>Unit of the period after which the key is erased</source>
+        <translation>Einheit der Frist, nach der der Schlüssel gelöscht wird</translation>
+    </message>
+    <message id="IDS_A11Y_IDLE_PERIOD_UNIT">
+        <source>In minutes</source>
+        <translation>In Minuten</translation>
+    </message>
     <message id="IDS_CHECK_SHOW_REMAINING_TIME">
         <source>&amp;Show the time left before the key is erased</source>
         <translation>Verbleibende &amp;Zeit bis zum Löschen des Schlüssels anzeigen</translation>
@@ -413,6 +421,22 @@ Alles, was im sicheren Bereich gespeichert ist, geht unwiederbringlich verloren.
     <message id="IDS_LABEL_ENCRYPTION_KEY_TEXT">
         <source>&amp;Key, 2 to 128 hexadecimal digits (an even number):</source>
         <translation>&amp;Schlüssel, 2 bis 128 Hexadezimalziffern (eine gerade Anzahl):</translation>
+    </message>
+    <message id="IDS_KEY_NOT_HEXADECIMAL">
+        <source>The key may hold only the hexadecimal digits 0 to 9 and A to F.</source>
+        <translation>Der Schlüssel darf nur die Hexadezimalziffern 0 bis 9 und A bis F enthalten.</translation>
+    </message>
+    <message id="IDS_KEY_TOO_LONG">
+        <source>The key has more than 128 digits.</source>
+        <translation>Der Schlüssel hat mehr als 128 Ziffern.</translation>
+    </message>
+    <message id="IDS_KEY_ODD_LENGTH">
+        <source>The key needs an even number of digits, two for each byte.</source>
+        <translation>Der Schlüssel braucht eine gerade Anzahl Ziffern, zwei für jedes Byte.</translation>
+    </message>
+    <message id="IDS_KEY_ALL_ZEROS">
+        <source>A key of zeros only is no key: the drive refuses it.</source>
+        <translation>Ein Schlüssel nur aus Nullen ist kein Schlüssel: Das Laufwerk lehnt ihn ab.</translation>
     </message>
     <message id="IDS_PASSWORD_SETTINGS_TITLE">
         <source>Passwords</source>
@@ -669,6 +693,38 @@ Die neuen Einstellungen des Laufwerks gelten; nur das Werkzeug-Volume mit dem Pr
     <message id="IDS_CTL_PASSWORDS_DIFFER">
         <source>The new password was typed differently the second time. Nothing was sent to the drive.</source>
         <translation>Das neue Passwort wurde beim zweiten Mal anders eingegeben. An das Laufwerk wurde nichts gesendet.</translation>
+    </message>
+    <message id="IDS_CLI_DESCRIPTION">
+        <source>Unlock, lock and set up hardware-encrypting USB drives with time limits.</source>
+        <translation>Hardwareverschlüsselnde USB-Laufwerke mit Fristen entsperren, sperren und einrichten.</translation>
+    </message>
+    <message id="IDS_CLI_SIMULATE">
+        <source>Work with the simulated drives kept in DIR (default: $XDG_STATE_HOME/tovak/simulated-drives) instead of drives on USB.</source>
+        <translation>Mit den simulierten Laufwerken im Ordner DIR arbeiten (ohne DIR: $XDG_STATE_HOME/tovak/simulated-drives) statt mit Laufwerken am USB.</translation>
+    </message>
+    <message id="IDS_CLI_DIR">
+        <source>The folder of the simulated drives, with --simulate.</source>
+        <translation>Der Ordner der simulierten Laufwerke, mit --simulate.</translation>
+    </message>
+    <message id="IDS_CLI_QT_OPTIONS">
+        <source>Qt's standard options are accepted as well: %1.</source>
+        <translation>Die Standardoptionen von Qt werden ebenfalls angenommen: %1.</translation>
+    </message>
+    <message id="IDS_CLI_UNKNOWN_OPTION">
+        <source>unknown option %1 (see tovak --help)</source>
+        <translation>unbekannte Option %1 (siehe tovak --help)</translation>
+    </message>
+    <message id="IDS_CLI_UNEXPECTED_ARGUMENT">
+        <source>unexpected argument %1 (see tovak --help)</source>
+        <translation>unerwartetes Argument %1 (siehe tovak --help)</translation>
+    </message>
+    <message id="IDS_CLI_FOLDER_NAME_EMPTY">
+        <source>--simulate: the folder name is empty</source>
+        <translation>--simulate: Der Ordnername ist leer</translation>
+    </message>
+    <message id="IDS_CLI_FOLDER_NOT_WRITABLE">
+        <source>--simulate: the folder %1 cannot be written</source>
+        <translation>--simulate: In den Ordner %1 kann nicht geschrieben werden</translation>
     </message>
 </context>
 </TS>

@@ -366,6 +366,14 @@ Everything stored in the secure area will be lost for good.</translation>
         <source>&amp;Idle for:</source>
         <translation>&amp;Idle for:</translation>
     </message>
+    <message id="IDS_A11Y_ERASE_PERIOD_UNIT">
+        <source>Unit of the period after which the key is erased</source>
+        <translation>Unit of the period after which the key is erased</translation>
+    </message>
+    <message id="IDS_A11Y_IDLE_PERIOD_UNIT">
+        <source>In minutes</source>
+        <translation>In minutes</translation>
+    </message>
     <message id="IDS_CHECK_SHOW_REMAINING_TIME">
         <source>&amp;Show the time left before the key is erased</source>
         <translation>&amp;Show the time left before the key is erased</translation>
@@ -413,6 +421,22 @@ Everything stored in the secure area will be lost for good.</translation>
     <message id="IDS_LABEL_ENCRYPTION_KEY_TEXT">
         <source>&amp;Key, 2 to 128 hexadecimal digits (an even number):</source>
         <translation>&amp;Key, 2 to 128 hexadecimal digits (an even number):</translation>
+    </message>
+    <message id="IDS_KEY_NOT_HEXADECIMAL">
+        <source>The key may hold only the hexadecimal digits 0 to 9 and A to F.</source>
+        <translation>The key may hold only the hexadecimal digits 0 to 9 and A to F.</translation>
+    </message>
+    <message id="IDS_KEY_TOO_LONG">
+        <source>The key has more than 128 digits.</source>
+        <translation>The key has more than 128 digits.</translation>
+    </message>
+    <message id="IDS_KEY_ODD_LENGTH">
+        <source>The key needs an even number of digits, two for each byte.</source>
+        <translation>The key needs an even number of digits, two for each byte.</translation>
+    </message>
+    <message id="IDS_KEY_ALL_ZEROS">
+        <source>A key of zeros only is no key: the drive refuses it.</source>
+        <translation>A key of zeros only is no key: the drive refuses it.</translation>
     </message>
     <message id="IDS_PASSWORD_SETTINGS_TITLE">
         <source>Passwords</source>
@@ -669,6 +693,38 @@ The drive's new settings are in force; only the tool volume with the utility is 
     <message id="IDS_CTL_PASSWORDS_DIFFER">
         <source>The new password was typed differently the second time. Nothing was sent to the drive.</source>
         <translation>The new password was typed differently the second time. Nothing was sent to the drive.</translation>
+    </message>
+    <message id="IDS_CLI_DESCRIPTION">
+        <source>Unlock, lock and set up hardware-encrypting USB drives with time limits.</source>
+        <translation>Unlock, lock and set up hardware-encrypting USB drives with time limits.</translation>
+    </message>
+    <message id="IDS_CLI_SIMULATE">
+        <source>Work with the simulated drives kept in DIR (default: $XDG_STATE_HOME/tovak/simulated-drives) instead of drives on USB.</source>
+        <translation>Work with the simulated drives kept in DIR (default: $XDG_STATE_HOME/tovak/simulated-drives) instead of drives on USB.</translation>
+    </message>
+    <message id="IDS_CLI_DIR">
+        <source>The folder of the simulated drives, with --simulate.</source>
+        <translation>The folder of the simulated drives, with --simulate.</translation>
+    </message>
+    <message id="IDS_CLI_QT_OPTIONS">
+        <source>Qt's standard options are accepted as well: %1.</source>
+        <translation>Qt's standard options are accepted as well: %1.</translation>
+    </message>
+    <message id="IDS_CLI_UNKNOWN_OPTION">
+        <source>unknown option %1 (see tovak --help)</source>
+        <translation>unknown option %1 (see tovak --help)</translation>
+    </message>
+    <message id="IDS_CLI_UNEXPECTED_ARGUMENT">
+        <source>unexpected argument %1 (see tovak --help)</source>
+        <translation>unexpected argument %1 (see tovak --help)</translation>
+    </message>
+    <message id="IDS_CLI_FOLDER_NAME_EMPTY">
+        <source>--simulate: the folder name is empty</source>
+        <translation>--simulate: the folder name is empty</translation>
+    </message>
+    <message id="IDS_CLI_FOLDER_NOT_WRITABLE">
+        <source>--simulate: the folder %1 cannot be written</source>
+        <translation>--simulate: the folder %1 cannot be written</translation>
     </message>
 </context>
 </TS>

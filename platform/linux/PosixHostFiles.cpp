@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 extern char** environ;
 
@@ -343,15 +344,21 @@ bool PosixHostFiles::MakeProgramsExecutable(const std::string& bundle) {
     return !error && allDone;
 }
 
-// Starts <bundle>/bin/<executable> in a session of its own, so that it outlives this process.
+// Starts <bundle>/bin/<executable> in a session of its own, so that it outlives this process, with the
+// arguments that this process was started with.
 bool PosixHostFiles::LaunchApplication(const std::string& bundle) {
-    const std::string executable = bundle + "/bin/" + locations_.executableName;
+    std::string executable = bundle + "/bin/" + locations_.executableName;
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    char* const arguments[] = {const_cast<char*>(executable.c_str()), nullptr};
+    std::vector<std::string> words = locations_.launchArguments;
+    std::vector<char*> arguments = {executable.data()};
+    for (std::string& word : words) {
+        arguments.push_back(word.data());
+    }
+    arguments.push_back(nullptr);
     pid_t child = 0;
-    const int result = posix_spawn(&child, executable.c_str(), nullptr, &attributes, arguments, environ);
+    const int result = posix_spawn(&child, executable.c_str(), nullptr, &attributes, arguments.data(), environ);
     posix_spawnattr_destroy(&attributes);
     return result == 0;
 }

@@ -22,6 +22,7 @@ public:
         std::string procRoot = "/proc";                   // running processes
         std::string executableName = "tovak";             // bin/<name> inside a bundle
         std::string bundleMarker = build::kBundleMarker;  // relative to the bundle
+        std::vector<std::string> launchArguments;         // what a launched copy is started with, after argv[0]
     };
 
     explicit PosixHostFiles(Locations locations);

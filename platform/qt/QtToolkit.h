@@ -13,7 +13,9 @@ namespace platform {
 
 // The toolkit over Qt Widgets. Windows come from the registry, by name. When a window is loaded its static
 // texts (window title, labels, buttons, group box titles, table column titles) are looked up in the string
-// table, so a description may give either a key or a text that shows as written.
+// table, so a description may give either a key or a text that shows as written. A label looks disabled
+// while the controls that it names are; a window's Cancel button and the default button beside it stand in
+// the platform's order, as in its alerts.
 //
 // Alerts are QMessageBox. Escape and closing the box answer its Cancel button (the one labelled with the
 // text of "IDS_CANCEL_BUTTON") where it has one, else the default button; so a destructive question whose

@@ -317,6 +317,12 @@ void QtWindow::Center() {
     // and not a default frame is centred.
     if (!widget_->testAttribute(Qt::WA_Resized)) {
         widget_->adjustSize();
+        // A wrapped text may need more lines at the width chosen than the size hint allowed for; the window
+        // then grows, or its layout would squeeze its margins and spacing to fit.
+        const int needed = widget_->heightForWidth(widget_->width());
+        if (needed > widget_->height()) {
+            widget_->resize(widget_->width(), needed);
+        }
     }
     const QRect screen = widget_->screen()->availableGeometry();
     QRect frame = widget_->frameGeometry();
@@ -324,10 +330,20 @@ void QtWindow::Center() {
     widget_->move(frame.topLeft());
 }
 
+// A window shown without a focused control gives the focus to its first one, as its activation would, so
+// that the keyboard and a screen reader start there even before the desktop activates it.
 void QtWindow::BringToFront() {
     widget_->show();
     widget_->raise();
     widget_->activateWindow();
+    if (widget_->focusWidget() == nullptr) {
+        for (QWidget* next = widget_->nextInFocusChain(); next != widget_.get(); next = next->nextInFocusChain()) {
+            if ((next->focusPolicy() & Qt::TabFocus) != 0 && next->isEnabled() && next->isVisibleTo(widget_.get())) {
+                next->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    }
 }
 
 void QtWindow::Close() {

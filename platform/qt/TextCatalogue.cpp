@@ -215,6 +215,10 @@ const char* const kTextIds[] = {
     QT_TRID_NOOP("IDS_CHECK_AUTO_LOG_OFF"),
     //% "&Idle for:"
     QT_TRID_NOOP("IDS_LABEL_AUTO_LOG_OFF_PERIOD"),
+    //% "Unit of the period after which the key is erased"
+    QT_TRID_NOOP("IDS_A11Y_ERASE_PERIOD_UNIT"),
+    //% "In minutes"
+    QT_TRID_NOOP("IDS_A11Y_IDLE_PERIOD_UNIT"),
     //% "&Show the time left before the key is erased"
     QT_TRID_NOOP("IDS_CHECK_SHOW_REMAINING_TIME"),
     //% "Set Drive Cl&ock"
@@ -239,6 +243,14 @@ const char* const kTextIds[] = {
     QT_TRID_NOOP("IDS_ENCRYPTION_KEY_TITLE"),
     //% "&Key, 2 to 128 hexadecimal digits (an even number):"
     QT_TRID_NOOP("IDS_LABEL_ENCRYPTION_KEY_TEXT"),
+    //% "The key may hold only the hexadecimal digits 0 to 9 and A to F."
+    QT_TRID_NOOP("IDS_KEY_NOT_HEXADECIMAL"),
+    //% "The key has more than 128 digits."
+    QT_TRID_NOOP("IDS_KEY_TOO_LONG"),
+    //% "The key needs an even number of digits, two for each byte."
+    QT_TRID_NOOP("IDS_KEY_ODD_LENGTH"),
+    //% "A key of zeros only is no key: the drive refuses it."
+    QT_TRID_NOOP("IDS_KEY_ALL_ZEROS"),
     //% "Passwords"
     QT_TRID_NOOP("IDS_PASSWORD_SETTINGS_TITLE"),
     //% "Change Passwords"
@@ -394,6 +406,23 @@ const char* const kTextIds[] = {
     QT_TRID_NOOP("IDS_CTL_TRIALS_NEEDED"),
     //% "The new password was typed differently the second time. Nothing was sent to the drive."
     QT_TRID_NOOP("IDS_CTL_PASSWORDS_DIFFER"),
+    //% "Unlock, lock and set up hardware-encrypting USB drives with time limits."
+    QT_TRID_NOOP("IDS_CLI_DESCRIPTION"),
+    //% "Work with the simulated drives kept in DIR (default: "
+    //% "$XDG_STATE_HOME/tovak/simulated-drives) instead of drives on USB."
+    QT_TRID_NOOP("IDS_CLI_SIMULATE"),
+    //% "The folder of the simulated drives, with --simulate."
+    QT_TRID_NOOP("IDS_CLI_DIR"),
+    //% "Qt's standard options are accepted as well: %1."
+    QT_TRID_NOOP("IDS_CLI_QT_OPTIONS"),
+    //% "unknown option %1 (see tovak --help)"
+    QT_TRID_NOOP("IDS_CLI_UNKNOWN_OPTION"),
+    //% "unexpected argument %1 (see tovak --help)"
+    QT_TRID_NOOP("IDS_CLI_UNEXPECTED_ARGUMENT"),
+    //% "--simulate: the folder name is empty"
+    QT_TRID_NOOP("IDS_CLI_FOLDER_NAME_EMPTY"),
+    //% "--simulate: the folder %1 cannot be written"
+    QT_TRID_NOOP("IDS_CLI_FOLDER_NOT_WRITABLE"),
 };
 // clang-format on
 

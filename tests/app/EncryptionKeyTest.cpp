@@ -30,34 +30,45 @@ protected:
                 dialog.TypeText("EncryptionKeyText", key);
             }
             seen.second = dialog.IsEnabled("EncryptionKeyOKButton");
+            reason_ = dialog.Text("EncryptionKeyReasonText");
             dialog.Click(button);
         });
         Window().Click("EncryptionKeyButton");
         return seen;
     }
+    // What the dialog said, after the typing, of why OK was disabled.
+    std::string reason_;
 };
 
-TEST_F(EncryptionKeyTest, OkTakesAnEvenNumberOfTwoTo128HexadecimalDigits) {
+// While OK is disabled the dialog says why (an empty key needs no reason), as the area dialog does for a plan
+// over the capacity.
+TEST_F(EncryptionKeyTest, OkTakesAnEvenNumberOfTwoTo128HexadecimalDigitsAndSaysWhyNot) {
     StartWithTypedKey();
     const struct {
         std::string key;
         bool okEnabled;
+        const char* reason;  // text id, or null for none
     } cases[] = {
-        {std::string(128, 'a'), true},
-        {std::string(130, 'a'), false},
-        {std::string(127, 'a'), false},
-        {"a", false},
-        {"", false},
-        {"0f", true},
-        {"00112233445566778899aabbccddeeff", true},
-        {"00112233445566778899AABBCCDDEEFF", true},
-        {"0x1122", false},
-        {"11 22", false},
-        {"11g2", false},
-        {"\xEF\xBC\x91\xEF\xBC\x92", false},  // full-width digits
+        {std::string(128, 'a'), true, nullptr},
+        {std::string(130, 'a'), false, "IDS_KEY_TOO_LONG"},
+        {std::string(129, 'a'), false, "IDS_KEY_TOO_LONG"},
+        {std::string(127, 'a'), false, "IDS_KEY_ODD_LENGTH"},
+        {"a", false, "IDS_KEY_ODD_LENGTH"},
+        {"", false, nullptr},
+        {"0f", true, nullptr},
+        {"00112233445566778899aabbccddeeff", true, nullptr},
+        {"00112233445566778899AABBCCDDEEFF", true, nullptr},
+        {"0000", false, "IDS_KEY_ALL_ZEROS"},
+        {"000", false, "IDS_KEY_ODD_LENGTH"},
+        {"0x1122", false, "IDS_KEY_NOT_HEXADECIMAL"},
+        {"11 22", false, "IDS_KEY_NOT_HEXADECIMAL"},
+        {"11g2", false, "IDS_KEY_NOT_HEXADECIMAL"},
+        {std::string(130, 'g'), false, "IDS_KEY_NOT_HEXADECIMAL"},
+        {"\xEF\xBC\x91\xEF\xBC\x92", false, "IDS_KEY_NOT_HEXADECIMAL"},  // full-width digits
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RunDialog(c.key.c_str(), "EncryptionKeyCancelButton").second, c.okEnabled) << c.key;
+        EXPECT_EQ(reason_, c.reason != nullptr ? world.Text(c.reason) : "") << c.key;
     }
     EXPECT_TRUE(world.App().StrEncryptionKey.Empty());
 }

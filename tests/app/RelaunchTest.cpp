@@ -309,4 +309,22 @@ TEST_F(RelaunchTest, LaunchingSaysWhetherTheProgramStarted) {
     EXPECT_TRUE(host.LaunchApplication(bundle));
 }
 
+// The copy starts with the arguments of the program that launches it: one started with --simulate DIR from
+// the tool volume goes on with the same simulated drives. The launched program writes them into a pipe,
+// which the test reads as soon as it has started.
+TEST_F(RelaunchTest, TheLaunchedCopyKeepsTheArguments) {
+    const auto bundle = MakeBundle("/home/owner/Applications/TovakApp");
+    const fs::path pipe = temp / "arguments";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    WriteFile(fs::path(bundle) / "bin/tovak", "#!/bin/sh\nprintf '%s|' \"$@\" > '" + pipe.string() + "'\n");
+    chmod((fs::path(bundle) / "bin/tovak").c_str(), 0755);
+    platform::PosixHostFiles::Locations locations;
+    locations.launchArguments = {"--simulate", "/home/owner/drives with blanks", "-style", "fusion"};
+    ASSERT_TRUE(platform::PosixHostFiles(locations).LaunchApplication(bundle));
+    std::ifstream written(pipe);
+    std::string arguments;
+    std::getline(written, arguments);
+    EXPECT_EQ(arguments, "--simulate|/home/owner/drives with blanks|-style|fusion|");
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "QtTestSupport.h"
 #include "platform/qt/QtEventLoop.h"
@@ -206,6 +207,51 @@ TEST_P(AccessibilityTest, HiddenRowsTakeNoRoom) {
     window->SetHidden("AuthenticateRemainingTimeText", false);
     QApplication::processEvents();
     EXPECT_EQ(window->Widget().sizeHint().height(), withRow);
+    window->Close();
+}
+
+// Radio buttons that one label names are a group to a screen reader, named by that label; the idle field
+// says its unit; each clock value is labelled by its title, as a field by its buddy.
+TEST_P(AccessibilityTest, RadioGroupsAndValuesHaveTheirContext) {
+    auto settings = Load("MainSettingsWindow");
+    const struct {
+        const char* group;
+        QString name;
+    } groups[] = {
+        {"EncryptionKeyModeGroup", Text("IDS_LABEL_ENCRYPTION_KEY").remove('&')},
+        {"AutoClearUnitGroup", Text("IDS_A11Y_ERASE_PERIOD_UNIT")},
+    };
+    for (const auto& [name, expected] : groups) {
+        auto* group = settings->Widget().findChild<QWidget*>(name);
+        ASSERT_NE(group, nullptr) << name;
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(group);
+        ASSERT_NE(accessible, nullptr) << name;
+        EXPECT_EQ(accessible->role(), QAccessible::Grouping) << name;
+        EXPECT_EQ(accessible->text(QAccessible::Name), expected) << name;
+        EXPECT_EQ(group->findChildren<QAbstractButton*>().size(), 2) << name;
+    }
+    auto* idle = settings->Widget().findChild<QLineEdit*>("AutoLogOffText");
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(idle)->text(QAccessible::Description),
+              Text("IDS_A11Y_IDLE_PERIOD_UNIT"));
+    for (const auto& [window, title, value] :
+         {std::tuple{"AuthenticateWindow", "AuthenticateDeviceTimeTitleText", "AuthenticateDeviceTimeText"},
+          std::tuple{"AuthenticateWindow", "AuthenticateRemainingTimeTitleText", "AuthenticateRemainingTimeText"},
+          std::tuple{"MainSettingsWindow", "MainSettingsDeviceTimeLabel", "DeviceTimeText"}}) {
+        auto loaded = Load(window);
+        auto* label = loaded->Widget().findChild<QLabel*>(title);
+        ASSERT_NE(label, nullptr) << title;
+        EXPECT_EQ(label->buddy(), loaded->Widget().findChild<QWidget*>(value)) << title;
+    }
+}
+
+// The progress window gives the keyboard, and so a screen reader, its text while its button is disabled.
+TEST_P(AccessibilityTest, TheProgressWindowFocusesItsText) {
+    auto window = Load("TovakSettingWindow");
+    window->SetEnabled("TovakSettingOKButton", false);
+    window->BringToFront();
+    QApplication::processEvents();
+    ASSERT_NE(window->Widget().focusWidget(), nullptr);
+    EXPECT_EQ(window->Widget().focusWidget()->objectName(), "TovakSettingText");
     window->Close();
 }
 

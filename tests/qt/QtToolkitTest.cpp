@@ -5,7 +5,9 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -71,6 +73,63 @@ TEST_F(QtToolkitTest, SelectionWindowLoadsHiddenWithItsControlsAndTexts) {
     EXPECT_EQ(widget.findChild<QLabel*>("SelectTovakPrompt")->text(), "Choose the &drive to work with:");
 }
 
+// A label looks disabled while the controls that it names are: a field's buddy, the label of a radio group,
+// a unit behind its field.
+TEST_F(QtToolkitTest, ALabelIsEnabledWithItsControls) {
+    const struct {
+        const char* window;
+        const char* control;
+        std::vector<const char*> labels;
+    } cases[] = {
+        {"MainSettingsWindow", "EncryptionKeyAutoManualSelectRadioButton", {"EncryptionKeyLabel"}},
+        {"MainSettingsWindow", "AutoClearText", {"AutoClearLabel"}},
+        {"MainSettingsWindow", "AutoLogOffText", {"AutoLogOffLabel", "AutoLogOffUnitLabel"}},
+        {"PasswordChangeWindow", "PC_Current2ndPasswordText", {"PC_Current2ndPasswordLabel"}},
+        {"PasswordSettingsWindow", "PS_2ndPasswordText", {"PS_2ndPasswordLabel"}},
+    };
+    for (const auto& c : cases) {
+        auto window = Load(c.window);
+        for (const bool enabled : {false, true, false}) {
+            window->SetEnabled(c.control, enabled);
+            for (const char* label : c.labels) {
+                const auto* shown = window->Widget().findChild<QLabel*>(label);
+                ASSERT_NE(shown, nullptr) << label;
+                EXPECT_EQ(shown->isEnabled(), enabled) << c.window << ": " << label << " with " << c.control;
+            }
+        }
+    }
+}
+
+// OK and Cancel stand in the platform's order, the one of its dialog button boxes and so of the alerts
+// (QMessageBox lays its buttons out in one), from left to right and in the tab chain.
+TEST_F(QtToolkitTest, OkAndCancelStandInThePlatformsOrder) {
+    QDialogButtonBox reference;
+    const QPushButton* accept = reference.addButton("OK", QDialogButtonBox::AcceptRole);
+    const QPushButton* reject = reference.addButton("Cancel", QDialogButtonBox::RejectRole);
+    const bool acceptFirst = reference.layout()->indexOf(accept) < reference.layout()->indexOf(reject);
+    int pairs = 0;
+    for (const auto& [name, factory] : platform::ApplicationWindows()) {
+        auto window = Load(name);
+        QWidget& widget = window->Widget();
+        widget.adjustSize();
+        const QString cancelText = QString::fromStdString(texts_.Text("IDS_CANCEL_BUTTON"));
+        for (QPushButton* cancel : widget.findChildren<QPushButton*>()) {
+            const auto buttons = widget.findChildren<QPushButton*>();
+            const auto ok =
+                std::find_if(buttons.begin(), buttons.end(), [](const QPushButton* b) { return b->isDefault(); });
+            if (cancel->text() != cancelText || ok == buttons.end()) {
+                continue;
+            }
+            ++pairs;
+            EXPECT_EQ((*ok)->x() < cancel->x(), acceptFirst) << name;
+            QWidget* first = acceptFirst ? static_cast<QWidget*>(*ok) : cancel;
+            QWidget* second = acceptFirst ? static_cast<QWidget*>(cancel) : *ok;
+            EXPECT_EQ(first->nextInFocusChain(), second) << name;
+        }
+    }
+    EXPECT_GE(pairs, 7);
+}
+
 // Each window of the application loads hidden, under its own name, with every static text found.
 TEST_F(QtToolkitTest, EveryApplicationWindowLoadsWithItsTexts) {
     for (const auto& [name, factory] : platform::ApplicationWindows()) {
@@ -94,6 +153,10 @@ TEST_F(QtToolkitTest, EveryApplicationWindowLoadsWithItsTexts) {
 // The vertical centres of the controls that Tab visits, in the order it visits them from the window's first.
 std::vector<int> TabOrderRows(QWidget& window) {
     window.adjustSize();
+    // A hidden window lays out its groups of controls (a container with a layout of its own) only when shown.
+    for (QLayout* layout : window.findChildren<QLayout*>()) {
+        layout->activate();
+    }
     std::vector<int> rows;
     QWidget* first = window.nextInFocusChain();
     for (QWidget* widget = first;; widget = widget->nextInFocusChain()) {
