@@ -52,6 +52,8 @@ void ReadProperty(QXmlStreamReader& xml, HeadlessWindow::Control& control, const
         control.tag = value.toInt();
     } else if (name == QStringLiteral("default")) {
         control.isDefault = isTrue;
+    } else if (name == QStringLiteral("buddy") || name == QStringLiteral("labelFor")) {
+        control.labelFor = Utf8(value);
     }
 }
 
@@ -62,6 +64,7 @@ void ReadWidget(QXmlStreamReader& xml, Controls& controls, const StringTable& te
     HeadlessWindow::Control control;
     control.widgetClass = Utf8(xml.attributes().value(QStringLiteral("class")));
     const std::string name = Utf8(xml.attributes().value(QStringLiteral("name")));
+    Controls inside;
     while (xml.readNextStartElement()) {
         if (xml.name() == QStringLiteral("property")) {
             ReadProperty(xml, control, texts);
@@ -69,8 +72,12 @@ void ReadWidget(QXmlStreamReader& xml, Controls& controls, const StringTable& te
                    xml.attributes().value(QStringLiteral("name")) == QStringLiteral("buttonGroup")) {
             control.group = Utf8(ReadValue(xml));
         } else {
-            ReadNested(xml, controls, texts);
+            ReadNested(xml, inside, texts);
         }
+    }
+    for (auto& [innerName, inner] : inside) {
+        control.members.push_back(innerName);
+        controls.emplace(innerName, std::move(inner));
     }
     controls.emplace(name, std::move(control));
 }
@@ -112,7 +119,35 @@ Controls ReadInterfaceDescription(const std::string& path, const StringTable& te
 }  // namespace
 
 HeadlessWindow::HeadlessWindow(HeadlessToolkit& toolkit, std::string name, Controls controls)
-    : toolkit_(toolkit), name_(std::move(name)), controls_(std::move(controls)) {}
+    : toolkit_(toolkit), name_(std::move(name)), controls_(std::move(controls)) {
+    LetLabelsFollowTheirControls({});
+}
+
+void HeadlessWindow::LetLabelsFollowTheirControls(const std::vector<std::string>& changed) {
+    for (auto& [name, label] : controls_) {
+        if (label.widgetClass != "QLabel" || label.labelFor.empty()) {
+            continue;
+        }
+        const Control& target = Find(label.labelFor);
+        std::vector<std::string> named = {label.labelFor};
+        if (target.widgetClass == "QGroupBox") {
+            named = {};
+            for (const std::string& member : target.members) {
+                if (ControlNamed(member).widgetClass.find("Button") != std::string::npos) {
+                    named.push_back(member);
+                }
+            }
+        }
+        const auto isNamed = [&named](const std::string& control) {
+            return std::find(named.begin(), named.end(), control) != named.end();
+        };
+        if (!changed.empty() && std::none_of(changed.begin(), changed.end(), isNamed)) {
+            continue;
+        }
+        label.enabled = std::any_of(
+            named.begin(), named.end(), [this](const std::string& control) { return ControlNamed(control).enabled; });
+    }
+}
 
 HeadlessWindow::~HeadlessWindow() {
     toolkit_.Forget(this);
@@ -143,17 +178,24 @@ void HeadlessWindow::SelectAllText(std::string_view field) {
 }
 
 // As in Qt, a radio group is enabled when all its cells are, and enabling it enables them.
+// A group box enables and disables the controls inside it with itself.
 void HeadlessWindow::SetEnabled(std::string_view control, bool enabled) {
     auto& target = Find(control);
+    std::vector<std::string> changed = {std::string(control)};
     if (target.widgetClass != kButtonGroup) {
         target.enabled = enabled;
-        return;
-    }
-    for (auto& [name, cell] : controls_) {
-        if (cell.group == control) {
-            cell.enabled = enabled;
+        changed.insert(changed.end(), target.members.begin(), target.members.end());
+    } else {
+        for (auto& [name, cell] : controls_) {
+            if (cell.group == control) {
+                changed.push_back(name);
+            }
         }
     }
+    for (const std::string& name : changed) {
+        Find(name).enabled = enabled;
+    }
+    LetLabelsFollowTheirControls(changed);
 }
 bool HeadlessWindow::IsEnabled(std::string_view control) const {
     const auto& target = ControlNamed(control);

@@ -35,8 +35,10 @@ public:
         std::function<void()> action;
         TableSource* tableSource = nullptr;
         int tableReloads = 0;
-        bool isDefault = false;    // buttons: the one that Return presses
-        bool allSelected = false;  // text fields: the whole text is selected
+        bool isDefault = false;            // buttons: the one that Return presses
+        bool allSelected = false;          // text fields: the whole text is selected
+        std::string labelFor;              // labels: the control that the label names (its buddy), if any
+        std::vector<std::string> members;  // group boxes: the controls inside
     };
 
     HeadlessWindow(HeadlessToolkit& toolkit, std::string name, std::map<std::string, Control, std::less<>> controls);
@@ -96,6 +98,10 @@ public:
 private:
     friend class HeadlessToolkit;
     Control& Find(std::string_view name);
+    // As in the Qt toolkit, a label is enabled while any of the controls that it names is: its buddy, or the
+    // buttons in the group box that is its buddy. Only the labels of the controls changed follow (all when
+    // none is named), as in Qt, where a label set on its own keeps its state until its control changes.
+    void LetLabelsFollowTheirControls(const std::vector<std::string>& changed);
 
     HeadlessToolkit& toolkit_;
     std::string name_;

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -103,16 +104,24 @@ inline std::string ReadFile(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
+// A pipe, or the end of the test run: a test without its pipes could only hang.
+inline void MakePipe(int ends[2]) {
+    if (::pipe(ends) != 0) {
+        std::perror("pipe");
+        std::abort();
+    }
+}
+
 // Starts tovakctl with `arguments`, its standard input a pipe, and a pipe on each descriptor of `descriptors`.
 inline Started Start(const std::vector<std::string>& arguments, const std::vector<int>& descriptors = {}) {
     int in[2], out[2], err[2];
-    ::pipe(in);
-    ::pipe(out);
-    ::pipe(err);
+    MakePipe(in);
+    MakePipe(out);
+    MakePipe(err);
     std::map<int, std::array<int, 2>> extra;
     for (const int number : descriptors) {
         std::array<int, 2> ends{};
-        ::pipe(ends.data());
+        MakePipe(ends.data());
         extra[number] = ends;
     }
     const pid_t pid = ::fork();
