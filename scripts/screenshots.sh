@@ -212,7 +212,7 @@ all_scenes() {
     window_titled IDS_MAIN_SETTINGS_TITLE >/dev/null
     press IDS_BUTTON_PASSWORD_SETTINGS
     window_titled IDS_PASSWORD_SETTINGS_TITLE >/dev/null
-    typed secret; key Tab; typed secret; key Return
+    typed secret; press IDS_LABEL_AGAIN_1ST_PASSWORD; typed secret; key Return
     window_titled IDS_MAIN_SETTINGS_TITLE >/dev/null
     key Return
     shoot IDS_SETUP_PROGRESS_TITLE setup-progress
