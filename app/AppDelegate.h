@@ -455,4 +455,5 @@ private:
     std::string passwordsInForceNote_;
     // The program has asked the application to end: hot-plug notices still on their way change nothing.
     bool ending_ = false;
+    bool logOffUnderWay_ = false;
 };

@@ -50,9 +50,13 @@ void AppDelegate::Logout() {
     }
 }
 
+// The release of the volumes lets the event loop run while it waits for the disk service: a removal notice
+// that arrives meanwhile is left to the log-off, which meets the drive's going itself and ends the run.
 void AppDelegate::LogOffAndQuit() {
     noticeAddendum_ = Text("IDS_ERR_LOGOFF_STILL_UNLOCKED");
+    logOffUnderWay_ = true;
     Logout();
+    logOffUnderWay_ = false;
     noticeAddendum_.clear();
     TerminateApplication();
 }

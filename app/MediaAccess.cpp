@@ -77,6 +77,11 @@ bool AppDelegate::ReleaseVolumes(const std::vector<std::string>& bsdNames, bool 
             bsdNames, eject, platform_.mounts, platform_.holders, platform_.disks, &failure, &platform_.users)) {
         return true;
     }
+    // A drive pulled while its volumes were released takes them with it: that is what the owner is told.
+    if (IsCurrentDriveGone(Devices)) {
+        ErrorMessageBox(platform::kStatusNoDevice);
+        return false;
+    }
     std::string detail = FormatText(Text("IDS_ERR_UNMOUNT_DETAIL"),
                                     {ReleaseFailureDevice(failure), ReleaseFailureReason(*this, failure)});
     if (!failure.programs.empty()) {

@@ -83,8 +83,9 @@ void AppDelegate::SelectTovakCancelAction() {
 // A hot-plug notice refreshes the list as Update would, so that it never offers a drive that has gone and
 // shows one that has come.
 void AppDelegate::UsbDevicesChanged() {
-    // Once the run is ending, a drive that leaves has been told of already, or no longer matters.
-    if (ending_) {
+    // Once the run is ending, a drive that leaves has been told of already, or no longer matters; a log-off
+    // under way tells of it itself.
+    if (ending_ || logOffUnderWay_) {
         return;
     }
     if (LeaveWindowOfRemovedDrive()) {

@@ -7,6 +7,7 @@
 #include "BuildConstants.h"
 #include "app/TextFormat.h"
 #include "support/AppFixture.h"
+#include "support/FakeDiskOperations.h"
 #include "support/SysfsFixture.h"
 
 namespace {
@@ -211,6 +212,44 @@ TEST_F(LogoutTest, ADriveUnpluggedAtTheLogOffIsReportedAsGoneNotAsUnlocked) {
     Window("UnlockingWindow").Click("UnlockingLogOff");
     world.Loop().RunPending();
 
+    EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
+    EXPECT_TRUE(world.Loop().QuitCalled());
+}
+
+// The drive is pulled while its volume is being ejected: the removal notice arrives in the middle of the wait
+// for the disk service, as the event loop runs meanwhile. The log-off meets the drive's going itself and
+// says so once.
+TEST(LogoutRemoval, ADrivePulledDuringTheEjectIsToldOnce) {
+    class PullingDisks : public testing_support::FakeDiskOperations {
+    public:
+        explicit PullingDisks(AppWorld& world) : world_(world) {}
+        platform::DiskResult Eject(const std::string& bsdName) override {
+            world_.Bus().Unplug("TVK0009");
+            world_.Loop().RunPending();
+            FakeDiskOperations::Eject(bsdName);
+            return platform::DiskResult::Failure(platform::kDiskErrorNoSuchDevice, "No block device " + bsdName);
+        }
+
+    private:
+        AppWorld& world_;
+    };
+    AppWorld world;
+    PullingDisks disks(world);
+    world.UseDiskOperations(disks);
+    auto& drive = world.AddDrive(sim::MakeUnlockedDrive("TVK0009", {BlockOf("pw"), std::nullopt, 0}, AppWorld::kStart));
+    testing_support::SysfsFixture sysfs(world.SysfsRoot());
+    const auto usb = sysfs.AddUsbDevice(2, 1, build::kVendorId, build::kProductId, std::string("TVK0009"));
+    sysfs.AddUsbDisk(usb, 0, {"sdb", "ZOLMERA", "TOVAK DISK1", 1});
+    sysfs.AddUsbDisk(usb, 1, {"sdc", "ZOLMERA", "TOVAK DISK2", 1});
+    std::ofstream(world.MountsFile()) << "/dev/sdc1 /media/owner/SECURE vfat rw 0 0\n";
+    world.App().showRealWindows = true;
+    world.App().ApplicationDidFinishLaunching();
+    drive.ClearRequestLog();
+    world.Toolkit().FindWindow("UnlockingWindow")->Click("UnlockingLogOff");
+    world.Loop().RunPending();
+
+    EXPECT_THAT(disks.Calls(), ElementsAre("eject sdc1"));
+    EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kAreaTableRead));
     EXPECT_THAT(world.AlertMessages(), ElementsAre(world.Text("IDS_ERR_NOT_FOUND_TOVAK")));
     EXPECT_TRUE(world.Loop().QuitCalled());
 }
