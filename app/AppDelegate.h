@@ -450,9 +450,9 @@ private:
     std::vector<std::uint8_t> selectTovakEntries_;
     // Said after every notice while set: what a failure of the flow under way leaves behind.
     std::string noticeAddendum_;
-    // Said after every notice once the drive has taken a password block of a change: which passwords it holds
-    // now. The drive keeps them whatever fails later, so the note stays for the rest of the run.
-    std::string passwordsInForceNote_;
+    // Said after every notice once the drive has taken part of a first setup or of a change's passwords: what
+    // it holds now. The drive keeps it whatever fails later, so the note stays until the flow succeeds.
+    std::string driveStateNote_;
     // The program has asked the application to end: hot-plug notices still on their way change nothing.
     bool ending_ = false;
     bool logOffUnderWay_ = false;

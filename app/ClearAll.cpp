@@ -76,6 +76,15 @@ bool AppDelegate::ResetAfterRefusal() {
     auto state = record.SecurityState();
     const bool securityError =
         record.SenseCode() == kSenseCodeSecurity && record.SenseQualifier() == kSenseQualifierSecurityError;
+    // A setup that stopped half way leaves areas of the drive's own and its key, but no password: the drive is
+    // not set up, and refuses the reset for the key. Clearing the key loses what the secure area holds, so the
+    // owner is asked once more.
+    const bool partlySetUp = securityError && state == tovak::kStateNotLocked && !Flags.InitialSetting;
+    if (partlySetUp) {
+        return AskDestructiveQuestion(Text("IDS_CLEAR_ALL_PARTLY_SET_UP_CONFIRM")) &&
+               RequestSucceeded(XDEV07_ClearEncryptionInfo(Devices.CurrentUsbIntf.get(), 1, 0)) &&
+               RequestSucceeded(XDEV07_ResetAreaInfos(Devices.CurrentUsbIntf.get(), 1, 1));
+    }
     if (!securityError || state == tovak::kStateNotLocked) {
         ShowCommandFailure(record);
         return false;

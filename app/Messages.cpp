@@ -25,15 +25,13 @@ std::string WithAddendum(const std::string& message, std::initializer_list<const
 }  // namespace
 
 void AppDelegate::ShowNotice(const std::string& message) {
-    platform_.toolkit.Alert({Text("IDS_APP_TITLE"),
-                             WithAddendum(message, {&noticeAddendum_, &passwordsInForceNote_}),
-                             Text("OK"),
-                             std::nullopt});
+    platform_.toolkit.Alert(
+        {Text("IDS_APP_TITLE"), WithAddendum(message, {&noticeAddendum_, &driveStateNote_}), Text("OK"), std::nullopt});
 }
 
 void AppDelegate::ShowFailure(const std::string& message) {
     platform_.toolkit.Alert({Text("IDS_APP_TITLE"),
-                             WithAddendum(message, {&noticeAddendum_, &passwordsInForceNote_}),
+                             WithAddendum(message, {&noticeAddendum_, &driveStateNote_}),
                              Text("OK"),
                              std::nullopt,
                              platform::AlertKind::kCritical});

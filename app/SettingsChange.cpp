@@ -93,7 +93,7 @@ bool AppDelegate::SendChangedPasswords() {
             return false;
         }
         p.strCurrent1stPassword = p.strNew1stPassword;
-        passwordsInForceNote_ = Text("IDS_CHANGE_PASSWORD_IN_FORCE");
+        driveStateNote_ = Text("IDS_CHANGE_PASSWORD_IN_FORCE");
         return true;
     }
     const auto trials = static_cast<std::uint8_t>(p.NumberOfTrials & 0xFF);
@@ -106,7 +106,7 @@ bool AppDelegate::SendChangedPasswords() {
     }
     p.strCurrent2ndPassword = p.strNew2ndPassword;
     // The first password is the drive's old one until the next block is taken, whatever an earlier try left.
-    passwordsInForceNote_ = Text("IDS_CHANGE_2ND_PASSWORD_IN_FORCE");
+    driveStateNote_ = Text("IDS_CHANGE_2ND_PASSWORD_IN_FORCE");
     if (!SendPasswordForm(kChangeFirstOfTwoPasswords,
                           0,
                           {&p.strNew1stPassword, &p.strCurrent1stPassword, &p.strNew2ndPassword},
@@ -115,7 +115,7 @@ bool AppDelegate::SendChangedPasswords() {
         return false;
     }
     p.strCurrent1stPassword = p.strNew1stPassword;
-    passwordsInForceNote_ = Text("IDS_CHANGE_BOTH_PASSWORDS_IN_FORCE");
+    driveStateNote_ = Text("IDS_CHANGE_BOTH_PASSWORDS_IN_FORCE");
     return true;
 }
 

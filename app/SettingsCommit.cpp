@@ -119,12 +119,15 @@ bool AppDelegate::TovakInitializeSettings() {
     if (!SendAreaPlan(plan)) {
         return false;
     }
+    // The drive keeps what it took, in a power cycle too: a failure from here on leaves it partly set up.
+    driveStateNote_ = Text("IDS_ERR_SETUP_PARTLY_DONE");
     if (Flags.SecureAreaExist && (!SendEncryptionInfo() || !SendFirstPasswords())) {
         return false;
     }
     if (!SendPeriodsFromWindow()) {
         return false;
     }
+    driveStateNote_.clear();
     // The passwords and the key are on the drive now; nothing in this run needs their texts again.
     PasswordSettingsParameters.strNew1stPassword = tovak::Secret();
     PasswordSettingsParameters.strNew2ndPassword = tovak::Secret();

@@ -726,5 +726,17 @@ Die neuen Einstellungen des Laufwerks gelten; nur das Werkzeug-Volume mit dem Pr
         <source>--simulate: the folder %1 cannot be written</source>
         <translation>--simulate: In den Ordner %1 kann nicht geschrieben werden</translation>
     </message>
+    <message id="IDS_ERR_SETUP_PARTLY_DONE">
+        <source>The drive took part of the new setup before this failure and is now partly set up. Pressing OK again sends the whole setup again from the start. If the drive has been unplugged since, start the utility again with the drive plugged in: Clear All makes it blank again, and it can then be set up.</source>
+        <translation>Das Laufwerk hat vor diesem Fehler einen Teil der neuen Einrichtung übernommen und ist jetzt teilweise eingerichtet. Ein erneuter Klick auf OK sendet die ganze Einrichtung noch einmal von vorn. Wurde das Laufwerk inzwischen abgezogen, starten Sie das Programm mit angeschlossenem Laufwerk erneut: „Alles löschen“ macht es wieder leer, danach kann es eingerichtet werden.</translation>
+    </message>
+    <message id="IDS_CLEAR_ALL_PARTLY_SET_UP_CONFIRM">
+        <source>The drive is partly set up: an earlier setup stopped after the drive took its encryption key, and the drive refuses to clear its areas while it holds the key. Erase the key as well, and clear the drive?
+
+Everything stored in its secure area will be lost for good.</source>
+        <translation>Das Laufwerk ist teilweise eingerichtet: Eine frühere Einrichtung wurde abgebrochen, nachdem das Laufwerk seinen Verschlüsselungsschlüssel übernommen hatte, und solange es den Schlüssel hält, lässt es seine Bereiche nicht löschen. Auch den Schlüssel löschen und das Laufwerk leeren?
+
+Alles, was im sicheren Bereich gespeichert ist, geht unwiederbringlich verloren.</translation>
+    </message>
 </context>
 </TS>

@@ -726,5 +726,17 @@ The drive's new settings are in force; only the tool volume with the utility is 
         <source>--simulate: the folder %1 cannot be written</source>
         <translation>--simulate: the folder %1 cannot be written</translation>
     </message>
+    <message id="IDS_ERR_SETUP_PARTLY_DONE">
+        <source>The drive took part of the new setup before this failure and is now partly set up. Pressing OK again sends the whole setup again from the start. If the drive has been unplugged since, start the utility again with the drive plugged in: Clear All makes it blank again, and it can then be set up.</source>
+        <translation>The drive took part of the new setup before this failure and is now partly set up. Pressing OK again sends the whole setup again from the start. If the drive has been unplugged since, start the utility again with the drive plugged in: Clear All makes it blank again, and it can then be set up.</translation>
+    </message>
+    <message id="IDS_CLEAR_ALL_PARTLY_SET_UP_CONFIRM">
+        <source>The drive is partly set up: an earlier setup stopped after the drive took its encryption key, and the drive refuses to clear its areas while it holds the key. Erase the key as well, and clear the drive?
+
+Everything stored in its secure area will be lost for good.</source>
+        <translation>The drive is partly set up: an earlier setup stopped after the drive took its encryption key, and the drive refuses to clear its areas while it holds the key. Erase the key as well, and clear the drive?
+
+Everything stored in its secure area will be lost for good.</translation>
+    </message>
 </context>
 </TS>

@@ -423,6 +423,17 @@ const char* const kTextIds[] = {
     QT_TRID_NOOP("IDS_CLI_FOLDER_NAME_EMPTY"),
     //% "--simulate: the folder %1 cannot be written"
     QT_TRID_NOOP("IDS_CLI_FOLDER_NOT_WRITABLE"),
+    //% "The drive took part of the new setup before this failure and is now partly set up. "
+    //% "Pressing OK again sends the whole setup again from the start. If the drive has been "
+    //% "unplugged since, start the utility again with the drive plugged in: Clear All makes it "
+    //% "blank again, and it can then be set up."
+    QT_TRID_NOOP("IDS_ERR_SETUP_PARTLY_DONE"),
+    //% "The drive is partly set up: an earlier setup stopped after the drive took its encryption "
+    //% "key, and the drive refuses to clear its areas while it holds the key. Erase the key as "
+    //% "well, and clear the drive?\n"
+    //% "\n"
+    //% "Everything stored in its secure area will be lost for good."
+    QT_TRID_NOOP("IDS_CLEAR_ALL_PARTLY_SET_UP_CONFIRM"),
 };
 // clang-format on
 

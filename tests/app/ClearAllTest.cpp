@@ -169,6 +169,50 @@ TEST(ClearAllTest, AResetRefusedOtherwiseIsACommandFailure) {
     }
 }
 
+// What a first setup that stopped after the drive took its areas and its encryption information leaves: areas
+// of its own, a key, no password, the state of a drive that is not set up.
+sim::DriveState PartlySetUpDrive() {
+    auto state = sim::MakeUnlockedDrive(ClearFlow::kSerial, {BlockOf("pw1"), std::nullopt, 0}, AppWorld::kStart);
+    state.passwords = sim::PasswordInfo{};
+    state.securityState = tovak::kStateNotLocked;
+    return state;
+}
+
+// Such a drive refuses the reset for its key, in the state in which no stage of the clearing would clear the
+// key. One more question, Cancel on its default button; then the key goes and the reset is sent again.
+TEST(ClearAllTest, APartlySetUpDriveIsClearedAfterASecondQuestion) {
+    for (const bool proceed : {true, false}) {
+        SCOPED_TRACE(proceed);
+        ClearFlow flow;
+        auto& drive = flow.OpenSettings(PartlySetUpDrive());
+        flow.world.Toolkit().AnswerNextAlert(platform::kAlertAlternate);
+        flow.world.Toolkit().AnswerNextAlert(proceed ? platform::kAlertAlternate : platform::kAlertDefault);
+        flow.Settings().Click("MainSettingsClearAllButton");
+
+        std::vector<std::string> expected = {
+            kSpinUpPoll, kStatusRead, kEraseOff, kIdleLockOff, kHintCleared, kAreaReset, kStatusRead};
+        if (proceed) {
+            expected.insert(expected.end(),
+                            {kEncryptionClear + std::string(" data=") +
+                                 sim::ToHex(reinterpret_cast<const std::uint8_t*>(build::kClearMarker), 4),
+                             kAreaReset});
+        }
+        EXPECT_THAT(flow.Requests(drive), testing::ElementsAreArray(expected));
+        const auto& alerts = flow.world.Toolkit().Alerts();
+        ASSERT_EQ(alerts.size(), 2u);
+        EXPECT_EQ(alerts[1].spec.message, flow.world.Text("IDS_CLEAR_ALL_PARTLY_SET_UP_CONFIRM"));
+        EXPECT_EQ(alerts[1].spec.defaultButton, flow.world.Text("IDS_CANCEL_BUTTON"));
+        EXPECT_EQ(alerts[1].spec.alternateButton, flow.world.Text("OK"));
+        if (proceed) {
+            ExpectBlank(drive);
+            EXPECT_TRUE(flow.world.Loop().QuitCalled());
+        } else {
+            EXPECT_TRUE(drive.State().encryption.has_value());
+            flow.ExpectStillOpen();
+        }
+    }
+}
+
 TEST(ClearAllTest, AResetThatRunsOutOfTimeAsksTheOwnerToCheckTheDrive) {
     ClearFlow flow;
     auto& drive = flow.OpenUnlocked();

@@ -317,8 +317,10 @@ TEST(FirstSetupTest, ADriveUnpluggedDuringTheCommitIsNotFound) {
 
         run.PressOK();
 
-        EXPECT_THAT(run.world.AlertMessages(), Contains(run.world.Text("IDS_ERR_NOT_FOUND_TOVAK"))) << leaving;
-        EXPECT_EQ(run.world.AlertMessages().size(), 1u) << leaving;
+        // From the request after the areas on, the drive has kept part of the setup, and the notice says so.
+        const std::string partly = leaving > 2 ? "\n\n" + run.world.Text("IDS_ERR_SETUP_PARTLY_DONE") : "";
+        EXPECT_THAT(run.world.AlertMessages(), ElementsAre(run.world.Text("IDS_ERR_NOT_FOUND_TOVAK") + partly))
+            << leaving;
         EXPECT_EQ(AppWorld::Requests(drive).size(), leaving) << leaving;
         EXPECT_EQ(run.world.App().InitialSettingState, 0) << leaving;
     }
@@ -432,8 +434,9 @@ TEST(FirstSetupTest, AVolumeThatCannotBeReleasedStopsBeforeAnyRequest) {
     EXPECT_TRUE(run.Main().IsEnabled("MainSettingsOKButton"));
 }
 
-// A request refused at each step: one notice, nothing sent after it but the read of its sense data, the
-// window open with OK enabled again. Pressing OK once more sends the owner's plan with one tool area again.
+// A request refused at each step: one notice, which says once the drive took the areas that it is partly set
+// up, nothing sent after it but the read of its sense data, the window open with OK enabled again. Pressing OK
+// once more sends the owner's plan with one tool area again.
 TEST(FirstSetupTest, ARefusedRequestStopsTheSetupAndARepeatSendsThePlanAfresh) {
     for (std::size_t failing = 2; failing <= 7; ++failing) {
         SetupRun run;
@@ -447,8 +450,10 @@ TEST(FirstSetupTest, ARefusedRequestStopsTheSetupAndARepeatSendsThePlanAfresh) {
         std::vector<std::string> sent(expected.begin(), expected.begin() + static_cast<std::ptrdiff_t>(failing));
         sent.push_back(kStatusRead);
         EXPECT_THAT(AppWorld::Requests(drive), ElementsAreArray(sent)) << failing;
-        EXPECT_THAT(run.world.AlertMessages(),
-                    ElementsAre(FormatText(run.world.Text("IDS_COMMAND_FAIL_WITH_SENSE_INFO"), {"5", "36", "0"})))
+        const std::string partly = failing > 2 ? "\n\n" + run.world.Text("IDS_ERR_SETUP_PARTLY_DONE") : "";
+        EXPECT_THAT(
+            run.world.AlertMessages(),
+            ElementsAre(FormatText(run.world.Text("IDS_COMMAND_FAIL_WITH_SENSE_INFO"), {"5", "36", "0"}) + partly))
             << failing;
         EXPECT_TRUE(run.Main().IsVisible());
         EXPECT_TRUE(run.Main().IsEnabled("MainSettingsOKButton"));
@@ -751,12 +756,10 @@ TEST(FirstSetupTest, ANameThatIsNotThisDrivesToolDiskIsNeverErased) {
     EXPECT_TRUE(run.world.Loop().QuitCalled());
 }
 
-// The whole first setup as the owner goes through it, in the windows and dialogs, and the next start.
-TEST(FirstSetupTest, ThroughTheWindowsFromABlankDriveToUnlockingWithTheNewPasswords) {
-    SetupRun run;
-    auto& drive = run.Start();
-    auto& toolkit = run.world.Toolkit();
-    auto& window = run.Main();
+// The owner plans the usual setup in the main settings window and its dialogs (100 MB normal, 50 MB secure,
+// two passwords "first pw" and "second pw" with 5 trials, the key 00112233, auto-clear after 3 days,
+// auto-log-off after 30 minutes, the remaining time shown); OK is then enabled.
+void PlanUsualSetupThroughTheWindows(platform::HeadlessToolkit& toolkit, platform::HeadlessWindow& window) {
     toolkit.OnModalRun("AreaSettingsWindow", [](platform::HeadlessWindow& dialog) {
         dialog.TypeText("Disk1CapacityText", "100");
         dialog.TypeText("Disk2CapacityText", "50");
@@ -788,8 +791,24 @@ TEST(FirstSetupTest, ThroughTheWindowsFromABlankDriveToUnlockingWithTheNewPasswo
     window.TypeText("AutoLogOffText", "30");
     window.Click("ShowRemainingTimeCheckBox");
     ASSERT_TRUE(window.IsEnabled("MainSettingsOKButton"));
+}
 
-    window.Click("MainSettingsOKButton");
+// Types the passwords into the authentication window, stage by stage.
+void UnlockThroughTheWindow(platform::HeadlessToolkit& toolkit) {
+    for (const char* password : {"first pw", "second pw"}) {
+        ASSERT_NE(toolkit.FindWindow("AuthenticateWindow"), nullptr);
+        toolkit.FindWindow("AuthenticateWindow")->TypeText("AuthenticateTextField", password);
+        toolkit.FindWindow("AuthenticateWindow")->Click("AuthenticateSubmit");
+    }
+}
+
+// The whole first setup as the owner goes through it, in the windows and dialogs, and the next start.
+TEST(FirstSetupTest, ThroughTheWindowsFromABlankDriveToUnlockingWithTheNewPasswords) {
+    SetupRun run;
+    auto& drive = run.Start();
+    auto& toolkit = run.world.Toolkit();
+    PlanUsualSetupThroughTheWindows(toolkit, run.Main());
+    run.Main().Click("MainSettingsOKButton");
     run.RunToTheEnd();
 
     EXPECT_THAT(run.world.AlertMessages(), IsEmpty());
@@ -809,11 +828,7 @@ TEST(FirstSetupTest, ThroughTheWindowsFromABlankDriveToUnlockingWithTheNewPasswo
     // The next start asks for the first password, then the second, and unlocks with them.
     run.world.App().opened.clear();
     run.world.App().DispatchCurrentDrive();
-    for (const char* password : {"first pw", "second pw"}) {
-        ASSERT_NE(toolkit.FindWindow("AuthenticateWindow"), nullptr);
-        toolkit.FindWindow("AuthenticateWindow")->TypeText("AuthenticateTextField", password);
-        toolkit.FindWindow("AuthenticateWindow")->Click("AuthenticateSubmit");
-    }
+    UnlockThroughTheWindow(toolkit);
     EXPECT_EQ(drive.State().securityState, tovak::kStateUnlocked);
     EXPECT_THAT(run.world.AlertMessages(), IsEmpty());
 
@@ -826,6 +841,70 @@ TEST(FirstSetupTest, ThroughTheWindowsFromABlankDriveToUnlockingWithTheNewPasswo
         const std::string content{std::istreambuf_iterator<char>(in), {}};
         EXPECT_THAT(content, testing::Not(HasSubstr("first pw"))) << entry.path();
         EXPECT_THAT(content, testing::Not(HasSubstr("second pw"))) << entry.path();
+    }
+}
+
+// A first setup stops at one of its requests to the drive: the drive refuses it, or carries it out and its
+// answer is lost, or it is pulled out. The notice says what a drive that took part of the setup is left with.
+// The drive is then unplugged and plugged in again, and the program started afresh: through the windows the
+// owner reaches a blank drive (with Clear All, where the drive kept part of the setup) or a set-up one (that
+// its new passwords unlock), whatever request stopped the setup.
+TEST(FirstSetupTest, ASetupStoppedAtAnyRequestLeavesADriveTheNextRunClearsOrUnlocks) {
+    enum class Stop { kRefused, kAnswerLost, kPulled };
+    // The requests of the setup after the spin-up poll: areas, key, two password blocks, two periods.
+    for (std::uint64_t failing = 2; failing <= 7; ++failing) {
+        for (const Stop stop : {Stop::kRefused, Stop::kAnswerLost, Stop::kPulled}) {
+            SCOPED_TRACE(testing::Message() << "request " << failing << ", stop " << static_cast<int>(stop));
+            SetupRun run;
+            auto& drive = run.Start();
+            PlanUsualSetupThroughTheWindows(run.world.Toolkit(), run.Main());
+            const std::uint64_t at = drive.RequestCount() + failing;
+            if (stop == Stop::kPulled) {
+                drive.LeaveBusAtRequest(at);
+            } else {
+                drive.FailRequest(at,
+                                  stop == Stop::kRefused
+                                      ? sim::Fault{platform::kStatusStall, sim::Sense{0x05, 0x24, 0x00}}
+                                      : sim::Fault{platform::kStatusTimeout, std::nullopt, true});
+            }
+            run.Main().Click("MainSettingsOKButton");
+
+            ASSERT_FALSE(run.world.AlertMessages().empty());
+            const bool tookAreas = failing > 2;
+            EXPECT_EQ(
+                run.world.AlertMessages().back().find(run.world.Text("IDS_ERR_SETUP_PARTLY_DONE")) != std::string::npos,
+                tookAreas);
+            EXPECT_EQ(run.world.App().InitialSettingState, 0);
+
+            // The drive loses power, keeping what it took; the next start finds it so.
+            run.world.Bus().Unplug(kSerial);
+            drive.PowerOff();
+            AppWorld next{AppWorld::DiskService::kSimulatedHost};
+            auto& again = next.AddDrive(drive.State());
+            next.Host().Refresh();
+            next.App().showRealWindows = true;
+            next.App().ApplicationDidFinishLaunching();
+            auto& toolkit = next.Toolkit();
+            const bool locked = toolkit.FindWindow("AuthenticateWindow") != nullptr;
+            if (locked) {
+                UnlockThroughTheWindow(toolkit);
+                EXPECT_EQ(again.State().securityState, tovak::kStateUnlocked);
+                EXPECT_EQ(again.State().passwords.first, testing_support::BlockOf("first pw"));
+                continue;
+            }
+            auto* settings = toolkit.FindWindow("MainSettingsWindow");
+            ASSERT_NE(settings, nullptr);
+            if (!settings->IsEnabled("AreaSettingsButton")) {
+                // Part of a setup: Clear All, confirmed, and once more where the drive holds a key.
+                toolkit.AnswerNextAlert(platform::kAlertAlternate);
+                toolkit.AnswerNextAlert(platform::kAlertAlternate);
+                settings->Click("MainSettingsClearAllButton");
+                EXPECT_TRUE(next.Loop().QuitCalled());
+            }
+            EXPECT_TRUE(sim::IsFactoryLayout(again.State().areas));
+            EXPECT_FALSE(again.State().encryption.has_value());
+            EXPECT_EQ(again.State().securityState, tovak::kStateNotLocked);
+        }
     }
 }
 
