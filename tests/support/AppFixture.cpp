@@ -66,22 +66,25 @@ AppWorld::AppWorld(DiskService disks)
 
 RecordingAppDelegate& AppWorld::App() {
     if (!app_) {
-        app_ = std::make_unique<RecordingAppDelegate>(
-            PlatformServices{toolkit_,
-                             loop_,
-                             strings_,
-                             clock_,
-                             bus_,
-                             *files_,
-                             registry_,
-                             mounts_,
-                             diskOverride_ ? *diskOverride_
-                             : host_       ? static_cast<platform::DiskOperations&>(*host_)
-                                           : disks_,
-                             holders_,
-                             users_});
+        app_ = std::make_unique<RecordingAppDelegate>(Services(toolkit_, loop_));
     }
     return *app_;
+}
+
+PlatformServices AppWorld::Services(platform::Toolkit& toolkit, platform::EventLoop& loop) {
+    return PlatformServices{toolkit,
+                            loop,
+                            strings_,
+                            clock_,
+                            bus_,
+                            *files_,
+                            registry_,
+                            mounts_,
+                            diskOverride_ ? *diskOverride_
+                            : host_       ? static_cast<platform::DiskOperations&>(*host_)
+                                          : disks_,
+                            holders_,
+                            users_};
 }
 
 sim::SimDrive& AppWorld::AddDrive(sim::DriveState state) {

@@ -83,6 +83,8 @@ public:
     void UseDiskOperations(platform::DiskOperations& disks) { diskOverride_ = &disks; }
     // The controller, made on first use.
     RecordingAppDelegate& App();
+    // The same services with another toolkit and loop, for a controller of the test's own.
+    PlatformServices Services(platform::Toolkit& toolkit, platform::EventLoop& loop);
 
     // Attaches a drive to the bus, plugged in, with the ignored bits of its records filled. Its request log
     // starts empty.
