@@ -58,9 +58,7 @@ struct DeviceStatusRecord {
     bool SecondPasswordEnabled() const { return (SecurityFlags() & 0x40) != 0; }
     bool AutoEncryptionKey() const { return (SecurityFlags() & 0x80) != 0; }
     // The drive refused a password at authentication: sense (5 or 2, 74h, 40h).
-    bool AuthenticationFailed() const {
-        return (SenseKey() == 5 || SenseKey() == 2) && PasswordRefused();
-    }
+    bool AuthenticationFailed() const { return (SenseKey() == 5 || SenseKey() == 2) && PasswordRefused(); }
     // The drive refused a password-setting block for its current password: only an illegal request (5, 74h,
     // 40h) says so; with another sense key the same code is some other failure.
     bool CurrentPasswordRefused() const { return SenseKey() == 5 && PasswordRefused(); }

@@ -104,9 +104,8 @@ bool IsAcceptableEntry(AreaEntryBytes bytes) {
     const std::uint8_t known = required | AreaEntryView::kFlagSecure;
     const bool secure = entry.AreaType() == AreaEntryView::kTypeSecure;
     const bool flaggedSecure = (entry.AreaFlags() & AreaEntryView::kFlagSecure) != 0;
-    return (entry.AreaFlags() & required) == required && (entry.AreaFlags() & ~known) == 0 &&
-           secure == flaggedSecure && (secure || entry.AreaType() == AreaEntryView::kTypeNormal) && bytes[2] == 0 &&
-           bytes[3] == 0;
+    return (entry.AreaFlags() & required) == required && (entry.AreaFlags() & ~known) == 0 && secure == flaggedSecure &&
+           (secure || entry.AreaType() == AreaEntryView::kTypeNormal) && bytes[2] == 0 && bytes[3] == 0;
 }
 
 bool IsToolAreaEntry(AreaEntryBytes bytes) {
@@ -805,8 +804,7 @@ SimDrive::Refusal SimDrive::AuthenticateFinalStage(const PasswordBlock& digest) 
     if (passwords.trialsLeft == 0) {
         // The last trial is gone and the key with it: the drive is lost.
         EraseKey();
-        return lastTrialAnswer_ == LastTrialAnswer::kSecurityError ? kSenseSecurityError
-                                                                    : kSenseAuthenticationFailed;
+        return lastTrialAnswer_ == LastTrialAnswer::kSecurityError ? kSenseSecurityError : kSenseAuthenticationFailed;
     }
     return kSenseAuthenticationFailed;
 }

@@ -164,14 +164,20 @@ TEST_F(SimDriveTest, LayoutsThatAreNotAFirstSetupsAreRefused) {
         {"secure type without the secure flag", {sim::MakeAreaEntry(0x40, committed, 0, 2048), tool(2048)}},
         {"unknown type", {sim::MakeAreaEntry(0x20, committed, 0, 2048), tool(2048)}},
         {"empty", {sim::MakeAreaEntry(0x00, committed, 0, 0), tool(0)}},
-        {"beyond the drive", {sim::MakeAreaEntry(0x00, committed, 0, sim::kDefaultTotalSectors), tool(sim::kDefaultTotalSectors)}},
+        {"beyond the drive",
+         {sim::MakeAreaEntry(0x00, committed, 0, sim::kDefaultTotalSectors), tool(sim::kDefaultTotalSectors)}},
         {"without the tool area", {sim::MakeAreaEntry(0x00, committed, 0, 2048)}},
         {"with the tool area first", {tool(0), sim::MakeAreaEntry(0x00, committed, sim::kToolAreaSectors, 2048)}},
-        {"with a tool area of another size", {sim::MakeAreaEntry(0x00, committed, 0, 2048), sim::MakeAreaEntry(0x00, committed, 2048, 2048)}},
-        {"with a secure tool area", {sim::MakeAreaEntry(0x00, committed, 0, 2048), sim::MakeAreaEntry(0x40, 0xC1, 2048, sim::kToolAreaSectors)}},
+        {"with a tool area of another size",
+         {sim::MakeAreaEntry(0x00, committed, 0, 2048), sim::MakeAreaEntry(0x00, committed, 2048, 2048)}},
+        {"with a secure tool area",
+         {sim::MakeAreaEntry(0x00, committed, 0, 2048), sim::MakeAreaEntry(0x40, 0xC1, 2048, sim::kToolAreaSectors)}},
         {"with four owner areas",
-         {sim::MakeAreaEntry(0x00, committed, 0, 2048), sim::MakeAreaEntry(0x00, committed, 2048, 2048),
-          sim::MakeAreaEntry(0x00, committed, 4096, 2048), sim::MakeAreaEntry(0x00, committed, 6144, 2048), tool(8192)}},
+         {sim::MakeAreaEntry(0x00, committed, 0, 2048),
+          sim::MakeAreaEntry(0x00, committed, 2048, 2048),
+          sim::MakeAreaEntry(0x00, committed, 4096, 2048),
+          sim::MakeAreaEntry(0x00, committed, 6144, 2048),
+          tool(8192)}},
         {"with two secure areas",
          {sim::MakeAreaEntry(0x40, 0xC1, 0, 2048), sim::MakeAreaEntry(0x40, 0xC1, 2048, 2048), tool(4096)}},
     };
@@ -379,8 +385,10 @@ TEST_F(SimDriveTest, LogoutLocksToTheFirstPasswordStage) {
 // Only an unlocked drive takes a logout.
 TEST_F(SimDriveTest, LogoutIsRefusedOutsideTheUnlockedState) {
     const sim::PasswordSetup two{kFirst, kSecond, 3};
-    for (const auto& state : {sim::MakeBlankDrive("S1"), sim::MakeTwoPasswordDrive("S1", kFirst, kSecond, 3, kStart),
-                              sim::MakeOnePasswordDrive("S1", kFirst, kStart), sim::MakeKeyLostDrive("S1", two, kStart),
+    for (const auto& state : {sim::MakeBlankDrive("S1"),
+                              sim::MakeTwoPasswordDrive("S1", kFirst, kSecond, 3, kStart),
+                              sim::MakeOnePasswordDrive("S1", kFirst, kStart),
+                              sim::MakeKeyLostDrive("S1", two, kStart),
                               sim::MakeClockInvalidDrive("S1", two, kStart)}) {
         SCOPED_TRACE(int{state.securityState});
         auto& drive = Use(state);

@@ -338,7 +338,8 @@ TEST_F(SimulatedHostTest, AVolumeLabelNeverLeadsOutOfTheFolder) {
     fs::create_directories(store.Directory() / "host");
     for (const char* label : {"/../../../V", "..", "x\\..", "DISK:1"}) {
         SCOPED_TRACE(label);
-        std::ofstream(store.Directory() / "host" / "A.volumes") << "layout " << layout << "\nvolume 1 " << label << "\n";
+        std::ofstream(store.Directory() / "host" / "A.volumes")
+            << "layout " << layout << "\nvolume 1 " << label << "\n";
         testing::internal::CaptureStderr();
         host.reset();
         Host();
