@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 #include "app/ctl/CommandLineSession.h"
 #include "support/AppFixture.h"
@@ -93,6 +94,70 @@ TEST_F(SessionTest, ARefusalWithoutANamedReasonEndsWithStatusOne) {
     drive_.FailNextCommand(0xBB, sim::Fault{platform::kStatusStall, sim::Sense{0x05, 0x20, 0x00}, false});
     EXPECT_EQ(Run("set-clock"), ctl::kExitFailed);
     EXPECT_THAT(terminal_.error, HasSubstr("sense key 5, code 32, qualifier 0"));
+}
+
+// The windows and the command line drive the same flows: the requests that reach the drive are the same, in
+// the same order, but for what only one of them reads for its own display.
+class SameRequestsTest : public testing::Test {
+protected:
+    // The drive's requests when the owner goes through `windows` in the application.
+    static std::vector<std::string> ThroughTheWindows(const sim::DriveState& state,
+                                                      const std::function<void(AppWorld&)>& windows) {
+        AppWorld world(AppWorld::DiskService::kSimulatedHost);
+        auto& drive = world.AddDrive(state);
+        world.Host().Refresh();
+        world.App().showRealWindows = true;
+        world.App().ApplicationDidFinishLaunching();
+        windows(world);
+        return AppWorld::Requests(drive);
+    }
+    // The drive's requests when tovakctl runs `command` with `lines` on standard input.
+    static std::vector<std::string> ThroughTheCommandLine(const sim::DriveState& state,
+                                                          const std::string& command,
+                                                          std::deque<std::string> lines = {}) {
+        AppWorld world(AppWorld::DiskService::kSimulatedHost);
+        auto& drive = world.AddDrive(state);
+        world.Host().Refresh();
+        ctl::CommandLineEventLoop loop;
+        MemoryTerminal terminal;
+        terminal.lines = std::move(lines);
+        ctl::CommandLineOptions options;
+        options.command = command;
+        ctl::CommandLineToolkit toolkit(
+            terminal, world.Text("IDS_CANCEL_BUTTON"), [](const std::string&) { return false; });
+        EXPECT_EQ(ctl::CommandLineSession(world.Services(toolkit, loop), loop, toolkit, terminal, options).Run(),
+                  ctl::kExitDone)
+            << terminal.error;
+        return AppWorld::Requests(drive);
+    }
+    static std::vector<std::string> Without(std::vector<std::string> requests, const std::string& left) {
+        std::erase_if(requests, [&left](const std::string& request) { return request.starts_with(left); });
+        return requests;
+    }
+};
+
+TEST_F(SameRequestsTest, LockIsTheLogOffButtonOfTheUnlockingWindow) {
+    const auto state = sim::MakeUnlockedDrive("OPEN", {BlockOf("pw"), std::nullopt, 0}, AppWorld::kStart);
+    const auto windows = ThroughTheWindows(
+        state, [](AppWorld& world) { world.Toolkit().FindWindow("UnlockingWindow")->Click("UnlockingLogOff"); });
+    EXPECT_THAT(windows, testing::Contains(testing_support::kLogoutRequest));
+    EXPECT_EQ(ThroughTheCommandLine(state, "lock"), windows);
+}
+
+// The authentication window reads the hint byte for its remaining-time row; the command line reads the area
+// table after the unlock, to print the secure area's device.
+TEST_F(SameRequestsTest, UnlockIsTheAuthenticationWindowsSubmit) {
+    const auto state = sim::MakeTwoPasswordDrive("TWO", BlockOf("one"), BlockOf("two"), 3, AppWorld::kStart);
+    const auto windows = ThroughTheWindows(state, [](AppWorld& world) {
+        for (const char* password : {"one", "two"}) {
+            auto& window = *world.Toolkit().FindWindow("AuthenticateWindow");
+            window.TypeText("AuthenticateTextField", password);
+            window.Click("AuthenticateSubmit");
+        }
+    });
+    ASSERT_TRUE(std::count(windows.begin(), windows.end(), testing_support::kHintRead) > 0) << "the window opened";
+    const auto commandLine = ThroughTheCommandLine(state, "unlock", {"one", "two"});
+    EXPECT_EQ(Without(commandLine, testing_support::kAreaTableRead), Without(windows, testing_support::kHintRead));
 }
 
 }  // namespace
