@@ -117,6 +117,14 @@ DriveState MakeKeyLostDrive(std::string serial, const PasswordSetup& passwords, 
     return state;
 }
 
+DriveState MakePartlySetUpDrive(std::string serial, platform::UnixSeconds now) {
+    DriveState state = MakeSetUpDrive(std::move(serial), PasswordSetup{}, now);
+    state.passwords = PasswordInfo{};
+    state.securityState = tovak::kStateNotLocked;
+    state.time.erasePeriod = 0;
+    return state;
+}
+
 DriveState MakeClockInvalidDrive(std::string serial, const PasswordSetup& passwords, platform::UnixSeconds now) {
     DriveState state = MakeSetUpDrive(std::move(serial), passwords, now);
     state.securityState = tovak::kStateFullLock;

@@ -105,6 +105,9 @@ DriveState MakeTwoPasswordDrive(std::string serial,
 DriveState MakeUnlockedDrive(std::string serial, const PasswordSetup& passwords, platform::UnixSeconds now);
 // Full lock: the erase period ran out and the key is gone.
 DriveState MakeKeyLostDrive(std::string serial, const PasswordSetup& passwords, platform::UnixSeconds now);
+// What a first setup that stopped after the drive took its areas and its key leaves once the drive has lost
+// power: the areas in force, a key made by the drive, no password, no period, state 0.
+DriveState MakePartlySetUpDrive(std::string serial, platform::UnixSeconds now);
 // Full lock: the drive's clock has no valid time; the key is intact.
 DriveState MakeClockInvalidDrive(std::string serial, const PasswordSetup& passwords, platform::UnixSeconds now);
 

@@ -25,7 +25,7 @@ constexpr char kUsage[] =
     "       tovak-sim --help | --version\n"
     "  create PRESET [--serial S] [--password P] [--second-password P] [--trials N]\n"
     "                   add a drive, plugged in; PRESET is one of blank, one-password, two-passwords,\n"
-    "                   unlocked, key-lost, clock-invalid\n"
+    "                   unlocked, key-lost, clock-invalid, partly-set-up\n"
     "  plug SERIAL      put the drive on the bus\n"
     "  unplug SERIAL    take the drive off the bus\n"
     "  list             every drive of DIR, one a line\n"
@@ -67,6 +67,12 @@ const std::vector<Preset>& Presets() {
         {"unlocked", true, SecondPassword::kOptional, MakeUnlockedDrive},
         {"key-lost", true, SecondPassword::kOptional, MakeKeyLostDrive},
         {"clock-invalid", true, SecondPassword::kOptional, MakeClockInvalidDrive},
+        {"partly-set-up",
+         false,
+         SecondPassword::kForbidden,
+         [](std::string serial, const PasswordSetup&, platform::UnixSeconds now) {
+             return MakePartlySetUpDrive(std::move(serial), now);
+         }},
     };
     return presets;
 }

@@ -169,22 +169,14 @@ TEST(ClearAllTest, AResetRefusedOtherwiseIsACommandFailure) {
     }
 }
 
-// What a first setup that stopped after the drive took its areas and its encryption information leaves: areas
-// of its own, a key, no password, the state of a drive that is not set up.
-sim::DriveState PartlySetUpDrive() {
-    auto state = sim::MakeUnlockedDrive(ClearFlow::kSerial, {BlockOf("pw1"), std::nullopt, 0}, AppWorld::kStart);
-    state.passwords = sim::PasswordInfo{};
-    state.securityState = tovak::kStateNotLocked;
-    return state;
-}
-
-// Such a drive refuses the reset for its key, in the state in which no stage of the clearing would clear the
-// key. One more question, Cancel on its default button; then the key goes and the reset is sent again.
+// A first setup that stopped after the drive took its areas and its key leaves areas of the drive's own, a key
+// and no password. Such a drive refuses the reset for its key, in the state in which no stage of the clearing would
+// clear the key. One more question, Cancel on its default button; then the key goes and the reset is sent again.
 TEST(ClearAllTest, APartlySetUpDriveIsClearedAfterASecondQuestion) {
     for (const bool proceed : {true, false}) {
         SCOPED_TRACE(proceed);
         ClearFlow flow;
-        auto& drive = flow.OpenSettings(PartlySetUpDrive());
+        auto& drive = flow.OpenSettings(sim::MakePartlySetUpDrive(flow.kSerial, AppWorld::kStart));
         flow.world.Toolkit().AnswerNextAlert(platform::kAlertAlternate);
         flow.world.Toolkit().AnswerNextAlert(proceed ? platform::kAlertAlternate : platform::kAlertDefault);
         flow.Settings().Click("MainSettingsClearAllButton");

@@ -59,6 +59,7 @@ INSTANTIATE_TEST_SUITE_P(Presets,
                                          RoundTripCase{"Unlocked", sim::MakeUnlockedDrive("A", kTwo, kStart)},
                                          RoundTripCase{"KeyLost", sim::MakeKeyLostDrive("A", kTwo, kStart)},
                                          RoundTripCase{"ClockInvalid", sim::MakeClockInvalidDrive("A", kTwo, kStart)},
+                                         RoundTripCase{"PartlySetUp", sim::MakePartlySetUpDrive("A", kStart)},
                                          RoundTripCase{"Everything", WithEverything()}),
                          CaseName());
 

@@ -82,7 +82,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PresetCase{"ClockInvalid",
                                {"clock-invalid", "--password", "pass-one", "--second-password", "pass-two"},
                                5,
-                               "clock            invalid"}),
+                               "clock            invalid"},
+                    PresetCase{"PartlySetUp", {"partly-set-up"}, 0, "first password   none"}),
     CaseName());
 
 TEST_F(SimToolTest, TypedPasswordsBecomePasswordBlocks) {
