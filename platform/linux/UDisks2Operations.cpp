@@ -30,6 +30,8 @@ const QString kFilesystem = QStringLiteral("org.freedesktop.UDisks2.Filesystem")
 const QString kPartitionTable = QStringLiteral("org.freedesktop.UDisks2.PartitionTable");
 const QString kPartition = QStringLiteral("org.freedesktop.UDisks2.Partition");
 const QString kManagerLvm2 = QStringLiteral("org.freedesktop.UDisks2.Manager.LVM2");
+// How often the service's objects are read again while its LVM module looks for a logical volume.
+constexpr std::chrono::milliseconds kLvmScanPoll{200};
 // udev names a logical volume's device by its device-mapper UUID, which starts so.
 const QByteArray kLogicalVolumeLink = QByteArrayLiteral("/dev/disk/by-id/dm-uuid-LVM-");
 
@@ -192,6 +194,17 @@ DiskResult UDisks2Operations::ReleaseHolder(const std::string& holderName) {
     if (!close && !objects.HasLvmSupport() && EnableModules().Succeeded() && ReadManagedObjects(objects).Succeeded()) {
         close = CloseCall::For(objects.Interfaces(holder));
     }
+    // Its module finds the logical volumes a while after it is loaded, and a new one a while after it was
+    // activated: a logical volume, as udev's links name it, is looked at again until the service knows it.
+    const auto scanEnd = std::chrono::steady_clock::now() + timeouts_.lvmScan;
+    while (!close && objects.HasLvmSupport() && IsLogicalVolume(objects.Interfaces(holder)) &&
+           std::chrono::steady_clock::now() < scanEnd) {
+        Pause(kLvmScanPoll);
+        if (!ReadManagedObjects(objects).Succeeded()) {
+            break;
+        }
+        close = CloseCall::For(objects.Interfaces(holder));
+    }
     const InterfaceProperties interfaces = objects.Interfaces(holder);
     if (!close && IsLogicalVolume(interfaces) && !objects.HasLvmSupport()) {
         return DiskResult::Failure(
@@ -259,6 +272,15 @@ DiskResult UDisks2Operations::CreateAndMountToolVolume(const QString& disk, cons
     const QString partition = created.arguments.at(0).value<QDBusObjectPath>().path();
     return Call(partition, kFilesystem, QStringLiteral("Mount"), {QVariantMap()}, QStringLiteral("s"), timeouts_.other)
         .result;
+}
+
+void UDisks2Operations::Pause(std::chrono::milliseconds duration) {
+    bool over = false;
+    QTimer timer;
+    timer.setSingleShot(true);
+    QObject::connect(&timer, &QTimer::timeout, [&over] { over = true; });
+    timer.start(duration);
+    waitUntil_([&over] { return over; });
 }
 
 // Any client may ask: the service checks no authorization for it.

@@ -178,6 +178,7 @@ QString FakeUDisks2::AddLogicalVolume(const QString& group, const QString& name,
     const QString volume =
         QStringLiteral("/org/freedesktop/UDisks2/lvm/") + PathElement(group) + QLatin1Char('/') + PathElement(name);
     const QString block = AddBlockDevice(blockName, kNoObject);
+    lvmScannedAt_ = std::chrono::steady_clock::now() + lvmScanDelay_;
     Properties(block, kBlock)[QStringLiteral("PreferredDevice")] =
         Bytes(QStringLiteral("/dev/mapper/%1-%2").arg(group, name));
     // udev's links, which the service lists with or without its LVM module.
@@ -421,6 +422,7 @@ QDBusMessage FakeUDisks2::EnableModules(const QDBusMessage& message) {
                                         QStringLiteral("Invalid value \"FALSE\""));
     }
     lvmModuleEnabled_ = lvmModuleInstalled_;
+    lvmScannedAt_ = std::chrono::steady_clock::now() + lvmScanDelay_;
     return message.createReply();
 }
 
@@ -438,7 +440,10 @@ QVariant FakeUDisks2::Property(const QString& path, const QString& interface, co
 }
 
 bool FakeUDisks2::Visible(const QString& interface) const {
-    return lvmModuleEnabled_ || !IsLvmInterface(interface);
+    if (!IsLvmInterface(interface)) {
+        return true;
+    }
+    return lvmModuleEnabled_ && (interface == kManagerLvm2 || std::chrono::steady_clock::now() >= lvmScannedAt_);
 }
 
 QMap<QString, QVariantMap> FakeUDisks2::VisibleInterfaces(const QString& path) const {

@@ -79,6 +79,9 @@ public:
     // Manager.EnableModules(true).
     void SetLvmModuleInstalled(bool installed) { lvmModuleInstalled_ = installed; }
     bool LvmModuleEnabled() const { return lvmModuleEnabled_; }
+    // The LVM module finds the logical volumes a while after it is enabled, and a new one a while after it is
+    // activated: their interfaces appear only then (the manager's at once).
+    void SetLvmScanDelay(std::chrono::milliseconds delay) { lvmScanDelay_ = delay; }
     // How long the slow failures take: a lock or deactivation of a device held open, a format under a mounted
     // partition. The real service takes 5 to 8 and about 20 seconds; tests keep it short.
     void SetSlowFailureDelay(std::chrono::milliseconds delay) { slowFailureDelay_ = delay; }
@@ -144,6 +147,8 @@ private:
     QSet<QString> mountBusy_;
     bool lvmModuleInstalled_ = true;
     bool lvmModuleEnabled_ = false;
+    std::chrono::milliseconds lvmScanDelay_{0};
+    std::chrono::steady_clock::time_point lvmScannedAt_;  // when the logical volumes show
     std::chrono::milliseconds slowFailureDelay_{60};
     std::optional<std::filesystem::path> mountsFile_;
     std::vector<UnknownMount> unknownMounts_;

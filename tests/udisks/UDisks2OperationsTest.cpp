@@ -305,9 +305,10 @@ INSTANTIATE_TEST_SUITE_P(EachStep,
 // A format that the service never answers ends with its own time-out, and nothing is sent after it.
 TEST_F(EraseTest, AFormatThatIsNeverAnsweredFailsAfterTheFormatTimeOut) {
     fake_.NeverAnswer(QStringLiteral("Block.Format"));
-    UDisks2Operations impatient(RunLoopUntil,
-                                [this] { return bus_.Connect(QStringLiteral("impatient")); },
-                                {std::chrono::milliseconds(20), std::chrono::milliseconds(5'000)});
+    UDisks2Operations impatient(
+        RunLoopUntil,
+        [this] { return bus_.Connect(QStringLiteral("impatient")); },
+        {std::chrono::milliseconds(20), std::chrono::milliseconds(5'000), std::chrono::milliseconds(5'000)});
 
     const DiskResult result = impatient.EraseToolDisk("sdd", "TOVAK TOOL");
 
@@ -386,6 +387,23 @@ TEST_F(ReleaseHolderTest, DeactivatesALogicalVolumeAndLeavesAnUnmountedFileSyste
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "Manager.EnableModules Manager"), 1);
 }
 
+// The service finds logical volumes a while after its module is enabled, and a new one a while after it is
+// activated: a logical volume (by udev's links) is looked at again until the service knows it.
+TEST_F(ReleaseHolderTest, ALogicalVolumeTheServiceFindsLateIsWaitedFor) {
+    fake_.SetLvmScanDelay(std::chrono::milliseconds(150));
+    const QString first = fake_.AddLogicalVolume(QStringLiteral("vg0"), QStringLiteral("data"), QStringLiteral("dm-1"));
+    EXPECT_TRUE(operations_->ReleaseHolder("dm-1").Succeeded());
+    EXPECT_FALSE(fake_.Exists(first));
+
+    // The modules are enabled now; the volume activated after that shows late all the same.
+    const QString second =
+        fake_.AddLogicalVolume(QStringLiteral("vg0"), QStringLiteral("more"), QStringLiteral("dm-2"));
+    const DiskResult result = operations_->ReleaseHolder("dm-2");
+    EXPECT_TRUE(result.Succeeded()) << result.errorName << ": " << result.errorMessage;
+    EXPECT_FALSE(fake_.Exists(second));
+    EXPECT_EQ(fake_.CallSummary().back(), "LogicalVolume.Deactivate more");
+}
+
 // Without the LVM module the service cannot tell a logical volume from any other mapping: udev's links can.
 TEST_F(ReleaseHolderTest, ALogicalVolumeWithoutTheServicesLvmModuleSaysWhatIsMissing) {
     fake_.SetLvmModuleInstalled(false);
@@ -431,8 +449,9 @@ TEST_F(UDisks2OperationsTest, ACallLeftUnansweredFailsAfterItsTimeOut) {
     AddDataDisk(true);
     fake_.NeverAnswer(QStringLiteral("Filesystem.Unmount"));
     const std::chrono::milliseconds shortTimeOut{20};
-    UDisks2Operations impatient(
-        RunLoopUntil, [this] { return bus_.Connect(QStringLiteral("impatient")); }, {shortTimeOut, shortTimeOut});
+    UDisks2Operations impatient(RunLoopUntil,
+                                [this] { return bus_.Connect(QStringLiteral("impatient")); },
+                                {shortTimeOut, shortTimeOut, shortTimeOut});
 
     const DiskResult result = impatient.Unmount("sdb1");
 
