@@ -387,7 +387,7 @@ QDBusMessage FakeUDisks2::Lock(const QDBusMessage& message) {
         return SlowFailure(message,
                            QStringLiteral("Error locking %1 (%2): Failed to deactivate device: Device or resource "
                                           "busy\n   ")
-                               .arg(DevicePath(message.path()), DevicePath(cleartext)));
+                               .arg(DevicePath(cleartext), DevicePath(message.path())));
     }
     objects_.remove(QDBusObjectPath(cleartext));
     Properties(message.path(), kEncrypted)[QStringLiteral("CleartextDevice")] =

@@ -132,7 +132,7 @@ TEST_F(BusyWithServiceTest, AClearTextHeldOpenIsNamedWithTheProgramsThatHoldItAn
     EXPECT_EQ(failure_.bsdName, "dm-0");
     EXPECT_EQ(failure_.result.errorName, "org.freedesktop.UDisks2.Error.Failed");
     EXPECT_EQ(failure_.result.errorMessage,
-              "Error locking /dev/sdb2 (/dev/dm-0): Failed to deactivate device: Device or resource busy");
+              "Error locking /dev/dm-0 (/dev/sdb2): Failed to deactivate device: Device or resource busy");
     EXPECT_EQ(failure_.mountPoint, "");
     EXPECT_THAT(users_.asked, ElementsAre(std::pair<std::string, std::string>("", "/dev/dm-0")));
 
