@@ -78,10 +78,13 @@ key() { xdotool key --clearmodifiers "$@"; sleep 0.4; }
 # Waits for the visible window whose title starts with the text of the id, gives it the keyboard and prints
 # its id.
 window_titled() {
-    local title id
+    local title pattern id
     title=$(text_of "$1")
+    # A pattern of the title: its special characters escaped, and any letter outside ASCII matched by a
+    # run of any characters, since the window's name may reach xdotool in another encoding.
+    pattern=$(python3 -c 'import sys; print("".join("\\" + c if c in ".^$*+?()[]{}|\\" else c if ord(c) < 128 else ".*" for c in sys.argv[1]))' "$title")
     for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "^${title}( — .*)?$" 2>/dev/null | tail -n 1 || true)
+        id=$(xdotool search --onlyvisible --name "^${pattern}( .*)?$" 2>/dev/null | tail -n 1 || true)
         if [ -n "$id" ]; then
             xdotool windowfocus --sync "$id" 2>/dev/null || true
             sleep 0.3
@@ -212,7 +215,8 @@ all_scenes() {
     window_titled IDS_MAIN_SETTINGS_TITLE >/dev/null
     press IDS_BUTTON_PASSWORD_SETTINGS
     window_titled IDS_PASSWORD_SETTINGS_TITLE >/dev/null
-    typed secret; press IDS_LABEL_AGAIN_1ST_PASSWORD; typed secret; key Return
+    press IDS_LABEL_NEW_1ST_PASSWORD; typed secret
+    press IDS_LABEL_AGAIN_1ST_PASSWORD; typed secret; key Return
     window_titled IDS_MAIN_SETTINGS_TITLE >/dev/null
     key Return
     shoot IDS_SETUP_PROGRESS_TITLE setup-progress

@@ -11,6 +11,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -144,12 +145,28 @@ void QtWindow::ConnectTextFields() {
     }
 }
 
+// A wrapped text that needs more lines than the shown window has room for makes the window taller, which a
+// window does not do on its own; else the layout would cut the text off.
 void QtWindow::SetText(std::string_view control, const std::string& text) {
     QObject& found = FindObject(control);
     if (auto* field = qobject_cast<QLineEdit*>(&found)) {
         field->setText(QString::fromStdString(text));
-    } else {
-        Find<QLabel>(control).setText(QString::fromStdString(text));
+        return;
+    }
+    auto& label = Find<QLabel>(control);
+    label.setText(QString::fromStdString(text));
+    if (label.wordWrap() && widget_->isVisible()) {
+        GrowToFitWrappedTexts();
+    }
+}
+
+void QtWindow::GrowToFitWrappedTexts() {
+    if (widget_->layout() != nullptr) {
+        widget_->layout()->activate();
+    }
+    const int needed = widget_->heightForWidth(widget_->width());
+    if (needed > widget_->height()) {
+        widget_->resize(widget_->width(), needed);
     }
 }
 
@@ -307,22 +324,13 @@ void QtWindow::Center() {
     // stays put between its two stages. It still grows to fit a longer wrapped text set since then, which a
     // window does not do on its own.
     if (widget_->testAttribute(Qt::WA_Moved)) {
-        const int needed = widget_->heightForWidth(widget_->width());
-        if (needed > widget_->height()) {
-            widget_->resize(widget_->width(), needed);
-        }
+        GrowToFitWrappedTexts();
         return;
     }
     // A window that has never been shown has no size of its own yet: lay it out first, so that the window
     // and not a default frame is centred.
     if (!widget_->testAttribute(Qt::WA_Resized)) {
         widget_->adjustSize();
-        // A wrapped text may need more lines at the width chosen than the size hint allowed for; the window
-        // then grows, or its layout would squeeze its margins and spacing to fit.
-        const int needed = widget_->heightForWidth(widget_->width());
-        if (needed > widget_->height()) {
-            widget_->resize(widget_->width(), needed);
-        }
     }
     const QRect screen = widget_->screen()->availableGeometry();
     QRect frame = widget_->frameGeometry();

@@ -85,6 +85,8 @@ private:
     void ConnectTextFields();
     bool AgreesToOwnerClose();
     void EndModalRun();
+    // Makes a shown window tall enough for its wrapped texts at its width.
+    void GrowToFitWrappedTexts();
 
     QtEventLoop& loop_;
     std::unique_ptr<QWidget, DeleteLater> widget_;
