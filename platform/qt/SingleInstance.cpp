@@ -56,9 +56,12 @@ SingleInstance::SingleInstance(const QString& name, const QString& folder)
         return;
     }
     // Nobody listens: either the lock is ours (a copy that crashed holds it no longer), or its holder does
-    // not answer. This copy runs, as the only one that can answer.
+    // not answer. This copy runs, as the only one that can answer. A socket that could not be tried at all
+    // is left alone: it may belong to a live copy.
     first_ = true;
-    Listen();
+    if (reach == Reach::kNobodyListens) {
+        Listen();
+    }
 }
 
 SingleInstance::~SingleInstance() {
