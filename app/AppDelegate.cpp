@@ -11,7 +11,7 @@ void AppDelegate::ResetApplicationState() {
     Devices = DeviceTable{};
     AlwaysUseSelectTovakWindow = false;
     TextInputMode = 0;
-    InitialSettingState = 0;
+    InitialSettingState = InitialSettingPhase::kNone;
     ReservedAreaDiskNumber = 0;
     TimeStatusInvalid = false;
     DisplayRemainingTimeAuthenticateWindow = false;

@@ -53,6 +53,20 @@ struct SettingsFlags {
     bool ChangeRemainingTimeSetting = false;
 };
 
+// How DisplayMainSettingsWindow shows the window: filled from the drive when it opens, or refreshed after the
+// area settings dialog has rebuilt the area plan.
+enum class MainSettingsDisplay : std::uint8_t { kFirstDisplay = 0, kAfterAreaSettings = 1 };
+
+// The work after a first setup's commit, which the timer carries on (InitialSettingState).
+enum class InitialSettingPhase : std::uint8_t {
+    kNone,                  // no first setup has been committed
+    kWaitingForDrive,       // the drive is to come back after the reconnect request
+    kWaitingForToolDisk,    // its tool area's disk is to appear
+    kToolDiskFound,         // the tool volume is to be rebuilt from the next tick
+    kRebuildingToolVolume,  // the tool disk is formatted and the program copied onto it
+    kFinished,              // the tool volume is made, or the setup ended without it
+};
+
 struct AreaViewRow {
     std::uint8_t type = 0;
     std::uint64_t capacity = 0;  // MB, or all ones for all sectors
@@ -157,7 +171,7 @@ public:
     FullLockCause ReadFullLockCause();
 
     // Windows that the dispatch opens.
-    virtual void DisplayMainSettingsWindow(int mode);
+    virtual void DisplayMainSettingsWindow(MainSettingsDisplay mode);
     virtual void DisplayAuthenticateWindow(bool firstStage, const std::string& prompt);
     virtual void DisplayUnlockingWindow();
 
@@ -253,8 +267,8 @@ public:
     void MainSettingsSetTimeAction();
 
     // ---- Main settings window and its dialogs ----
-    // The window (MainSettingsWindow.cpp). Mode 0 is the first display, 1 the refresh after a new area plan;
-    // DisplayMainSettingsWindow is declared with the dispatch's windows above.
+    // The window (MainSettingsWindow.cpp); DisplayMainSettingsWindow is declared with the dispatch's windows
+    // above.
     int NumberOfRowsInTableView() const;
     // "ColumnIDDisk", "ColumnIDType" or "ColumnIDCapacity".
     std::string TableViewObjectValue(std::string_view columnIdentifier, int row) const;
@@ -322,7 +336,7 @@ public:
     AreaPlan Plan;
     PasswordSettings PasswordSettingsParameters;
     tovak::Secret StrEncryptionKey;  // the hand-typed key, hexadecimal digits
-    std::uint8_t InitialSettingState = 0;
+    InitialSettingPhase InitialSettingState = InitialSettingPhase::kNone;
     std::uint8_t ReservedAreaDiskNumber = 0;
     std::int32_t WaitCount = 0;
 
@@ -429,7 +443,6 @@ private:
     void WaitForDriveToReturn();
     void WaitForToolAreaDisk();
     void RebuildToolPartition();
-    bool rebuildingToolPartition_ = false;
 
     // The drive's periods, and the fields of the main settings window as they were filled from them.
     struct ShownPeriods {

@@ -57,7 +57,7 @@ void AppDelegate::MainSettingsAreaSettingsAction() {
     }
     Flags.AreaSettingsPerformed = true;
     RebuildAreaEntries();
-    DisplayMainSettingsWindow(1);
+    DisplayMainSettingsWindow(MainSettingsDisplay::kAfterAreaSettings);
 }
 
 void AppDelegate::AreaSettingsTextDidChange() {

@@ -77,10 +77,8 @@ void AppDelegate::LoadMainSettingsWindow() {
     window.SetTableSource(outlets::AreaInfosTableView, areaTableSource_.get());
 }
 
-// Mode 0 fills the window from the drive and shows it; mode 1 refreshes it after the area settings dialog
-// has rebuilt the area plan.
-void AppDelegate::DisplayMainSettingsWindow(int mode) {
-    const bool firstDisplay = mode == 0;
+void AppDelegate::DisplayMainSettingsWindow(MainSettingsDisplay mode) {
+    const bool firstDisplay = mode == MainSettingsDisplay::kFirstDisplay;
     LoadMainSettingsWindow();
     auto& window = *MainSettingsWindow;
     TextInputMode = text_input::kMainSettings;

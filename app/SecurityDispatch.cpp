@@ -47,7 +47,7 @@ bool AppDelegate::ProcessBySecurityState() {
     }
     switch (DispatchTargetOf(status.SecurityState())) {
         case SecurityDispatchTarget::kMainSettings:
-            DisplayMainSettingsWindow(0);
+            DisplayMainSettingsWindow(MainSettingsDisplay::kFirstDisplay);
             return true;
         case SecurityDispatchTarget::kAuthenticateFirstStage:
             DisplayAuthenticateWindow(true, Text(AuthenticationPromptKey(true, status)));
@@ -84,7 +84,7 @@ bool AppDelegate::HandleFullLock() {
     }
     if (cause == FullLockCause::kKeyLost) {
         ShowFailure(Text("IDS_ERR_TOVAK_DRIVE_LOST"));
-        DisplayMainSettingsWindow(0);
+        DisplayMainSettingsWindow(MainSettingsDisplay::kFirstDisplay);
         return true;
     }
     const auto now = platform_.clock.LocalFields(platform_.clock.Now());

@@ -91,7 +91,7 @@ void AppDelegate::MainSettingsOKAction() {
         UpdateUserDefaultsShowRemainingTime();
         // Set before the request, so that the drive's return, handled later on this loop, finds them set.
         AwaitReconnect(Devices);
-        InitialSettingState = 1;
+        InitialSettingState = InitialSettingPhase::kWaitingForDrive;
         WaitCount = kReconnectWaitTicks;
         // The drive drops off the bus at once; a drive that does not come back is noticed by the timer.
         XDEV07_Reconnect(Devices.CurrentUsbIntf.get(), 1, 1);

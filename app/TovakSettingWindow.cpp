@@ -19,7 +19,7 @@ void AppDelegate::ShowTovakSettingWindow() {
 }
 
 bool AppDelegate::InitialSettingUnderWay() const {
-    return (InitialSettingState >= 1 && InitialSettingState <= 3) || rebuildingToolPartition_;
+    return InitialSettingState != InitialSettingPhase::kNone && InitialSettingState != InitialSettingPhase::kFinished;
 }
 
 // The text blinks once a second while the setup goes on, so that the owner sees it has not stopped.
@@ -33,24 +33,24 @@ void AppDelegate::ShowSettingProgress() {
 
 void AppDelegate::AdvanceInitialSetting() {
     switch (InitialSettingState) {
-        case 1:
+        case InitialSettingPhase::kWaitingForDrive:
             WaitForDriveToReturn();
             break;
-        case 2:
+        case InitialSettingPhase::kWaitingForToolDisk:
             WaitForToolAreaDisk();
             break;
-        case 3:
-            InitialSettingState = 4;
+        case InitialSettingPhase::kToolDiskFound:
             // Run after this tick, so that the ticks that come while the disk service formats keep the window
             // blinking; a tick never starts inside another.
-            rebuildingToolPartition_ = true;
+            InitialSettingState = InitialSettingPhase::kRebuildingToolVolume;
             platform_.loop.PostDefaultMode([this] { RebuildToolPartition(); });
             break;
-        default:
-            // While the tool partition is rebuilt nothing waits on the count: it only drives the blinking.
-            if (rebuildingToolPartition_) {
-                --WaitCount;
-            }
+        case InitialSettingPhase::kRebuildingToolVolume:
+            // Nothing waits on the count now: it only drives the blinking.
+            --WaitCount;
+            break;
+        case InitialSettingPhase::kNone:
+        case InitialSettingPhase::kFinished:
             break;
     }
 }
@@ -78,7 +78,7 @@ void AppDelegate::EndSetupWithoutToolVolume(const std::string& reason) {
 
 void AppDelegate::WaitForDriveToReturn() {
     if (!Devices.WaitReconnectTovak) {
-        InitialSettingState = 2;
+        InitialSettingState = InitialSettingPhase::kWaitingForToolDisk;
         WaitCount = kReconnectWaitTicks;
         return;
     }
@@ -91,7 +91,7 @@ void AppDelegate::WaitForToolAreaDisk() {
     g_BsdNameList.clear();
     GetBsdNameList(ReservedAreaDiskNumber);
     if (!g_BsdNameList.empty()) {
-        InitialSettingState = 3;
+        InitialSettingState = InitialSettingPhase::kToolDiskFound;
         return;
     }
     if (--WaitCount == 0) {
@@ -103,7 +103,7 @@ void AppDelegate::RebuildToolPartition() {
     const std::string disk = g_BsdNameList.empty() ? std::string() : g_BsdNameList.front();
     const bool formatted = FormatDrive(disk);
     const bool copied = formatted && CopyToolFile(disk);
-    rebuildingToolPartition_ = false;
+    InitialSettingState = InitialSettingPhase::kFinished;
     if (!copied) {
         TerminateApplication();
         return;

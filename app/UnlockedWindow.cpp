@@ -21,5 +21,5 @@ void AppDelegate::UnlockedLogOffAction() {
 
 void AppDelegate::UnlockedSetupAction() {
     UnlockedWindow->Close();
-    DisplayMainSettingsWindow(0);
+    DisplayMainSettingsWindow(MainSettingsDisplay::kFirstDisplay);
 }

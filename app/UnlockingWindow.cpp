@@ -21,5 +21,5 @@ void AppDelegate::UnlockingLogOffAction() {
 
 void AppDelegate::UnlockingSetupAction() {
     UnlockingWindow->Close();
-    DisplayMainSettingsWindow(0);
+    DisplayMainSettingsWindow(MainSettingsDisplay::kFirstDisplay);
 }

@@ -281,7 +281,7 @@ TEST(FirstSetupTest, SendsTheAreasWithTheToolAreaTheKeyThePasswordsAndThePeriods
     EXPECT_THAT(SetupRun::CommitRequests(drive, 7), ElementsAreArray(UsualCommitRequests()));
     EXPECT_EQ(SetupRun::CommitRequests(drive).back(), kReconnectRequest);
     EXPECT_EQ(app.ReservedAreaDiskNumber, 3);
-    EXPECT_EQ(app.InitialSettingState, 1);
+    EXPECT_EQ(app.InitialSettingState, InitialSettingPhase::kWaitingForDrive);
     EXPECT_EQ(app.WaitCount, 60);
     EXPECT_TRUE(app.Devices.WaitReconnectTovak);
     EXPECT_FALSE(run.Main().IsVisible());
@@ -303,7 +303,7 @@ TEST(FirstSetupTest, ATypedKeyIsGoneFromTheApplicationOnceSent) {
     run.ChooseUsualSetup();
     run.ChooseKey("00112233");
     run.PressOK();
-    EXPECT_EQ(run.world.App().InitialSettingState, 1);
+    EXPECT_EQ(run.world.App().InitialSettingState, InitialSettingPhase::kWaitingForDrive);
     EXPECT_TRUE(run.world.App().StrEncryptionKey.Empty());
 }
 
@@ -322,7 +322,7 @@ TEST(FirstSetupTest, ADriveUnpluggedDuringTheCommitIsNotFound) {
         EXPECT_THAT(run.world.AlertMessages(), ElementsAre(run.world.Text("IDS_ERR_NOT_FOUND_TOVAK") + partly))
             << leaving;
         EXPECT_EQ(AppWorld::Requests(drive).size(), leaving) << leaving;
-        EXPECT_EQ(run.world.App().InitialSettingState, 0) << leaving;
+        EXPECT_EQ(run.world.App().InitialSettingState, InitialSettingPhase::kNone) << leaving;
     }
 }
 
@@ -417,7 +417,7 @@ TEST(FirstSetupTest, ATypedKeyNotYetEnteredStopsAfterTheReleaseBeforeAnyRequest)
     std::ifstream mounts(run.world.Host().MountsFile());
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(mounts), {}), "") << "the volumes were released";
     EXPECT_TRUE(run.Main().IsEnabled("MainSettingsOKButton"));
-    EXPECT_EQ(run.world.App().InitialSettingState, 0);
+    EXPECT_EQ(run.world.App().InitialSettingState, InitialSettingPhase::kNone);
 }
 
 TEST(FirstSetupTest, AVolumeThatCannotBeReleasedStopsBeforeAnyRequest) {
@@ -457,14 +457,14 @@ TEST(FirstSetupTest, ARefusedRequestStopsTheSetupAndARepeatSendsThePlanAfresh) {
             << failing;
         EXPECT_TRUE(run.Main().IsVisible());
         EXPECT_TRUE(run.Main().IsEnabled("MainSettingsOKButton"));
-        EXPECT_EQ(run.world.App().InitialSettingState, 0);
+        EXPECT_EQ(run.world.App().InitialSettingState, InitialSettingPhase::kNone);
         EXPECT_EQ(run.Progress(), nullptr);
 
         drive.ClearRequestLog();
         run.PressOK();
         EXPECT_THAT(SetupRun::CommitRequests(drive, 7), ElementsAreArray(expected)) << failing;
         EXPECT_EQ(run.world.App().ReservedAreaDiskNumber, 3);
-        EXPECT_EQ(run.world.App().InitialSettingState, 1);
+        EXPECT_EQ(run.world.App().InitialSettingState, InitialSettingPhase::kWaitingForDrive);
     }
 }
 
@@ -482,11 +482,11 @@ TEST(FirstSetupTest, TheTimerWaitsForTheDriveThenItsToolDiskThenFormatsAndCopies
     EXPECT_EQ(app.WaitCount, 59);
     run.Tick();
     EXPECT_EQ(run.ProgressText(), now);
-    EXPECT_EQ(app.InitialSettingState, 1);
+    EXPECT_EQ(app.InitialSettingState, InitialSettingPhase::kWaitingForDrive);
 
     run.Tick();  // the drive came back before this tick
     EXPECT_FALSE(app.Devices.WaitReconnectTovak);
-    EXPECT_EQ(app.InitialSettingState, 2);
+    EXPECT_EQ(app.InitialSettingState, InitialSettingPhase::kWaitingForToolDisk);
     EXPECT_EQ(app.WaitCount, 60);
     EXPECT_NE(app.Devices.CurrentUsbIntf, beforeReconnect) << "the new connection is the current drive";
     tovak::DeviceStatusRecord status;
@@ -494,12 +494,12 @@ TEST(FirstSetupTest, TheTimerWaitsForTheDriveThenItsToolDiskThenFormatsAndCopies
               platform::kStatusSuccess);
 
     run.Tick();
-    EXPECT_EQ(app.InitialSettingState, 3);
+    EXPECT_EQ(app.InitialSettingState, InitialSettingPhase::kToolDiskFound);
     EXPECT_THAT(g_BsdNameList, ElementsAre("sdd"));
     EXPECT_FALSE(fs::exists(run.ToolVolume()));
 
     run.Tick();
-    EXPECT_EQ(app.InitialSettingState, 4);
+    EXPECT_EQ(app.InitialSettingState, InitialSettingPhase::kRebuildingToolVolume);
     EXPECT_FALSE(run.world.Loop().RequestQuitByOwner()) << "the tool partition is still to be made";
     run.world.Loop().RunPending();
 
@@ -522,7 +522,7 @@ TEST(FirstSetupTest, TheOwnerCannotQuitWhileTheDriveIsSetUp) {
     run.Progress()->CloseByOwner();
     EXPECT_TRUE(run.Progress()->IsVisible());
     run.Tick(3);
-    EXPECT_EQ(run.world.App().InitialSettingState, 2);
+    EXPECT_EQ(run.world.App().InitialSettingState, InitialSettingPhase::kWaitingForToolDisk);
     run.Progress()->CloseByOwner();
     EXPECT_TRUE(run.Progress()->IsVisible());
     EXPECT_FALSE(run.world.Loop().QuitCalled());
@@ -551,7 +551,7 @@ TEST(FirstSetupTest, AToolDiskThatNeverAppearsEndsAfterSixtyTicksMore) {
     run.ChooseUsualSetup();
     run.PressOK();
     run.Tick(3);
-    ASSERT_EQ(run.world.App().InitialSettingState, 2);
+    ASSERT_EQ(run.world.App().InitialSettingState, InitialSettingPhase::kWaitingForToolDisk);
     // The drive is back on the bus but has left the device tree.
     fs::remove_all(run.world.Host().SysfsRoot());
     fs::create_directories(run.world.Host().SysfsRoot());
@@ -716,7 +716,7 @@ TEST(FirstSetupTest, ADriveWhoseDisksAreNotFoundIsNotSetUp) {
     EXPECT_THAT(run.world.AlertMessages(), ElementsAre(run.world.Text("IDS_ERR_MEDIA_SCAN_NOT_SET_UP")));
     EXPECT_THAT(AppWorld::Requests(drive), ElementsAre(kStatusRead)) << "only the read that tells a drive gone";
     EXPECT_TRUE(run.Main().IsEnabled("MainSettingsOKButton"));
-    EXPECT_EQ(run.world.App().InitialSettingState, 0);
+    EXPECT_EQ(run.world.App().InitialSettingState, InitialSettingPhase::kNone);
 }
 
 // Another drive of the same model is on the bus too, with a tool volume of its own.
@@ -745,7 +745,7 @@ TEST(FirstSetupTest, ANameThatIsNotThisDrivesToolDiskIsNeverErased) {
     run.ChooseUsualSetup();
     run.PressOK();
     run.Tick(5);
-    ASSERT_EQ(run.world.App().InitialSettingState, 4);
+    ASSERT_EQ(run.world.App().InitialSettingState, InitialSettingPhase::kRebuildingToolVolume);
     // The list names another disk of the drive by the time the format runs.
     g_BsdNameList = {"sdb"};
     run.world.Loop().RunPending();
@@ -874,7 +874,7 @@ TEST(FirstSetupTest, ASetupStoppedAtAnyRequestLeavesADriveTheNextRunClearsOrUnlo
             EXPECT_EQ(
                 run.world.AlertMessages().back().find(run.world.Text("IDS_ERR_SETUP_PARTLY_DONE")) != std::string::npos,
                 tookAreas);
-            EXPECT_EQ(run.world.App().InitialSettingState, 0);
+            EXPECT_EQ(run.world.App().InitialSettingState, InitialSettingPhase::kNone);
 
             // The drive loses power, keeping what it took; the next start finds it so.
             run.world.Bus().Unplug(kSerial);

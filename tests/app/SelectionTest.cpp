@@ -170,20 +170,27 @@ TEST_F(SelectionTest, ADriveGoneWithoutANoticeIsReportedByTheDispatch) {
 }
 
 TEST(QuitRequests, AreRefusedOnlyWhileASetupIsFinishing) {
-    for (std::uint8_t state = 0; state <= 4; ++state) {
+    const std::pair<InitialSettingPhase, bool> phases[] = {
+        {InitialSettingPhase::kNone, true},
+        {InitialSettingPhase::kWaitingForDrive, false},
+        {InitialSettingPhase::kWaitingForToolDisk, false},
+        {InitialSettingPhase::kToolDiskFound, false},
+        {InitialSettingPhase::kRebuildingToolVolume, false},
+        {InitialSettingPhase::kFinished, true},
+    };
+    for (const auto& [phase, granted] : phases) {
         AppWorld world;
         world.App().ApplicationDidFinishLaunching();
-        world.App().InitialSettingState = state;
-        const bool granted = state == 0 || state == 4;
-        EXPECT_EQ(world.Loop().RequestQuitByOwner(), granted) << int(state);
-        EXPECT_EQ(world.Loop().QuitCalled(), granted) << int(state);
+        world.App().InitialSettingState = phase;
+        EXPECT_EQ(world.Loop().RequestQuitByOwner(), granted) << static_cast<int>(phase);
+        EXPECT_EQ(world.Loop().QuitCalled(), granted) << static_cast<int>(phase);
     }
 }
 
 TEST(QuitRequests, TheProgramsOwnEndIsNeverRefused) {
     AppWorld world;
     world.App().ApplicationDidFinishLaunching();
-    world.App().InitialSettingState = 2;
+    world.App().InitialSettingState = InitialSettingPhase::kWaitingForToolDisk;
     world.App().TerminateApplication();
     EXPECT_TRUE(world.Loop().QuitCalled());
 }

@@ -27,8 +27,8 @@ std::filesystem::path PrepareFolder(const TempDir& folder, const std::string& re
 
 }  // namespace
 
-void RecordingAppDelegate::DisplayMainSettingsWindow(int mode) {
-    opened.push_back("MainSettings " + std::to_string(mode));
+void RecordingAppDelegate::DisplayMainSettingsWindow(MainSettingsDisplay mode) {
+    opened.push_back("MainSettings " + std::to_string(static_cast<int>(mode)));
     if (showRealWindows) {
         AppDelegate::DisplayMainSettingsWindow(mode);
     }

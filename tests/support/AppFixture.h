@@ -37,7 +37,7 @@ class RecordingAppDelegate : public AppDelegate {
 public:
     using AppDelegate::AppDelegate;
 
-    void DisplayMainSettingsWindow(int mode) override;
+    void DisplayMainSettingsWindow(MainSettingsDisplay mode) override;
     void DisplayAuthenticateWindow(bool firstStage, const std::string& prompt) override;
     void DisplayUnlockingWindow() override;
 
