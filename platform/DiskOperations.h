@@ -12,7 +12,8 @@ namespace platform {
 struct DiskResult {
     std::string errorName;  // empty on success
     std::string errorMessage;
-    // Where the file system that could not be unmounted is mounted, when the failure was that.
+    // Where the file system that could not be unmounted is mounted, when the failure was that; after a Mount,
+    // where it is mounted now.
     std::string mountPoint;
 
     bool Succeeded() const { return errorName.empty(); }
@@ -63,6 +64,9 @@ public:
     // Erases the whole disk `bsdName` and gives it an MBR partition map with one FAT volume called `label`
     // as partition 1, then mounts that volume. Volumes of the disk still mounted are unmounted first.
     virtual DiskResult EraseToolDisk(const std::string& bsdName, const std::string& label) = 0;
+    // Mounts the file system on the block device `bsdName` where the disk service chooses (under /media or
+    // /run/media for the owner), and gives its mount point in the result.
+    virtual DiskResult Mount(const std::string& bsdName) = 0;
 };
 
 }  // namespace platform

@@ -320,6 +320,28 @@ DiskResult SimulatedHost::Unmount(const std::string& bsdName) {
     return ReleaseVolume(volume, bsdName);
 }
 
+DiskResult SimulatedHost::Mount(const std::string& bsdName) {
+    const auto located = Locate(bsdName);
+    if (!located) {
+        return NoSuchDevice(bsdName);
+    }
+    const VolumeKey volume{located->drive->serial, located->area};
+    if (!located->isPartition) {
+        return DiskResult::Failure(kDiskErrorFailed, "Object is not a mountable filesystem");
+    }
+    if (IsMounted(volume)) {
+        return DiskResult::Failure(
+            kDiskErrorAlreadyMounted,
+            "Device /dev/" + bsdName + " is already mounted at `" + MountPoint(volume).string() + "'.");
+    }
+    MakeMountPoint(MountPoint(volume));
+    mounted_.push_back(volume);
+    WriteMounts(false);
+    DiskResult result;
+    result.mountPoint = MountPoint(volume).string();
+    return result;
+}
+
 std::optional<std::string> SimulatedHost::AddHolder(const std::string& partition, HolderKind kind) {
     const auto located = Locate(partition);
     if (!located || !located->isPartition || !IsMounted({located->drive->serial, located->area})) {

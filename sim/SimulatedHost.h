@@ -28,6 +28,7 @@ inline constexpr char kScsiModelPrefix[] = "TOVAK DISK";
 inline constexpr char kDiskErrorBusy[] = "org.freedesktop.UDisks2.Error.DeviceBusy";
 inline constexpr char kDiskErrorNotMounted[] = "org.freedesktop.UDisks2.Error.NotMounted";
 inline constexpr char kDiskErrorFailed[] = "org.freedesktop.UDisks2.Error.Failed";
+inline constexpr char kDiskErrorAlreadyMounted[] = "org.freedesktop.UDisks2.Error.AlreadyMounted";
 
 // What kind of device-mapper device a holder is, which decides how the disk service closes it.
 enum class HolderKind {
@@ -94,6 +95,8 @@ public:
     platform::DiskResult Unmount(const std::string& bsdName) override;
     platform::DiskResult ReleaseHolder(const std::string& holderName) override;
     platform::DiskResult EraseToolDisk(const std::string& bsdName, const std::string& label) override;
+    // Mounts an unmounted volume of a drive again, on its folder under DIR/volumes.
+    platform::DiskResult Mount(const std::string& bsdName) override;
 
 private:
     // One area's volume of one drive.

@@ -738,5 +738,9 @@ Everything stored in its secure area will be lost for good.</source>
 
 Everything stored in its secure area will be lost for good.</translation>
     </message>
+    <message id="IDS_CTL_MOUNT_FAILED">
+        <source>The drive is unlocked, but its secure volume %1 could not be mounted: %2</source>
+        <translation>The drive is unlocked, but its secure volume %1 could not be mounted: %2</translation>
+    </message>
 </context>
 </TS>

@@ -280,13 +280,33 @@ int CommandLineSession::PrintSecureAreaDevice() {
     }
     for (int second = 0; disk != 0 && second <= kSecureDiskWaitSeconds; ++second) {
         if (app_.GetBsdNameList(static_cast<std::uint8_t>(disk)) && !g_BsdNameList.empty()) {
-            const auto& name = g_BsdNameList.size() > 1 ? g_BsdNameList[1] : g_BsdNameList.front();
+            const std::string name = g_BsdNameList.size() > 1 ? g_BsdNameList[1] : g_BsdNameList.front();
             terminal_.WriteOutput("/dev/" + name + "\n");
-            return kExitDone;
+            return options_.mount ? MountSecureVolume(name) : kExitDone;
         }
         services_.clock.SleepSeconds(1);
     }
     return Fail(Text("IDS_CTL_SECURE_DISK_MISSING"), kExitFailed);
+}
+
+// A volume that the desktop has mounted already stays where it is; otherwise the disk service mounts it.
+int CommandLineSession::MountSecureVolume(const std::string& partition) {
+    const std::string device = "/dev/" + partition;
+    if (const auto table = services_.mounts.MountedFileSystems()) {
+        for (const auto& mounted : *table) {
+            if (mounted.mountedFrom == device) {
+                terminal_.WriteOutput(mounted.mountPoint + "\n");
+                return kExitDone;
+            }
+        }
+    }
+    const auto result = services_.disks.Mount(partition);
+    if (!result.Succeeded()) {
+        const std::string reason = result.errorMessage.empty() ? result.errorName : result.errorMessage;
+        return Fail(FormatText(Text("IDS_CTL_MOUNT_FAILED"), {device, reason}), kExitFailed);
+    }
+    terminal_.WriteOutput(result.mountPoint + "\n");
+    return kExitDone;
 }
 
 // Locking an unlocked drive is the windows' log-off; a drive that is locked already is where it should be.

@@ -32,6 +32,7 @@ struct CommandLineOptions {
     std::optional<std::string> drive;  // --drive SERIAL
     bool json = false;
     bool yes = false;
+    bool mount = false;  // unlock: mount the secure volume too
     std::optional<int> passwordDescriptor;
     std::optional<int> secondPasswordDescriptor;
     std::optional<std::uint32_t> warnBelowSeconds;
@@ -78,6 +79,7 @@ private:
     bool ReadStatusRecord(tovak::DeviceStatusRecord& record);
     std::optional<tovak::Secret> ReadPassword(std::optional<int> descriptor, const std::string& prompt, int& status);
     int PrintSecureAreaDevice();
+    int MountSecureVolume(const std::string& partition);
     int FullLock();
     // Shows a failure of the command line's own, as the windows' notices are shown.
     int Fail(const std::string& message, int status);

@@ -47,6 +47,7 @@ struct CommandLine {
         "drive", "The drive with this serial number (needed when several are plugged in).", "SERIAL"};
     QCommandLineOption json{"json", "list, status: print one JSON document."};
     QCommandLineOption yes{"yes", "erase-key, clear: go on without asking."};
+    QCommandLineOption mount{"mount", "unlock: mount the secure volume too and print its mount point."};
     QCommandLineOption passwordFd{"password-fd", "unlock: read the (first) password from descriptor N.", "N"};
     QCommandLineOption secondPasswordFd{
         "second-password-fd", "unlock: read the second password from descriptor N.", "N"};
@@ -81,6 +82,7 @@ struct CommandLine {
                            drive,
                            json,
                            yes,
+                           mount,
                            passwordFd,
                            secondPasswordFd,
                            warnBelow,
@@ -132,6 +134,7 @@ std::optional<CommandLineOptions> ParseOptions(CommandLine& commandLine, const Q
     }
     options.json = parser.isSet(commandLine.json);
     options.yes = parser.isSet(commandLine.yes);
+    options.mount = parser.isSet(commandLine.mount);
     const std::pair<const QCommandLineOption*, std::optional<int>*> descriptors[] = {
         {&commandLine.passwordFd, &options.passwordDescriptor},
         {&commandLine.secondPasswordFd, &options.secondPasswordDescriptor},

@@ -274,6 +274,21 @@ DiskResult UDisks2Operations::CreateAndMountToolVolume(const QString& disk, cons
         .result;
 }
 
+DiskResult UDisks2Operations::Mount(const std::string& bsdName) {
+    QString block;
+    DiskResult result = ResolveBlock(bsdName, block);
+    if (!result.Succeeded()) {
+        return result;
+    }
+    const Reply mounted =
+        Call(block, kFilesystem, QStringLiteral("Mount"), {QVariantMap()}, QStringLiteral("s"), timeouts_.other);
+    result = mounted.result;
+    if (result.Succeeded() && !mounted.arguments.isEmpty()) {
+        result.mountPoint = mounted.arguments.at(0).toString().toStdString();
+    }
+    return result;
+}
+
 void UDisks2Operations::Pause(std::chrono::milliseconds duration) {
     bool over = false;
     QTimer timer;

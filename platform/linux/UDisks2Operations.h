@@ -58,6 +58,7 @@ public:
     DiskResult Unmount(const std::string& bsdName) override;
     DiskResult ReleaseHolder(const std::string& holderName) override;
     DiskResult EraseToolDisk(const std::string& bsdName, const std::string& label) override;
+    DiskResult Mount(const std::string& bsdName) override;
 
 private:
     struct Reply {

@@ -434,6 +434,8 @@ const char* const kTextIds[] = {
     //% "\n"
     //% "Everything stored in its secure area will be lost for good."
     QT_TRID_NOOP("IDS_CLEAR_ALL_PARTLY_SET_UP_CONFIRM"),
+    //% "The drive is unlocked, but its secure volume %1 could not be mounted: %2"
+    QT_TRID_NOOP("IDS_CTL_MOUNT_FAILED"),
 };
 // clang-format on
 

@@ -113,6 +113,7 @@ public:
         erased.push_back(bsdName + " " + label);
         return erase ? erase(bsdName, label) : host_.EraseToolDisk(bsdName, label);
     }
+    platform::DiskResult Mount(const std::string& bsdName) override { return host_.Mount(bsdName); }
 
     Erase erase;
     std::vector<std::string> erased;

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/ctl/CommandLineSession.h"
+#include "ctl/TovakctlRun.h"
 #include "support/AppFixture.h"
 
 namespace {
@@ -94,6 +95,15 @@ TEST_F(SessionTest, ARefusalWithoutANamedReasonEndsWithStatusOne) {
     drive_.FailNextCommand(0xBB, sim::Fault{platform::kStatusStall, sim::Sense{0x05, 0x20, 0x00}, false});
     EXPECT_EQ(Run("set-clock"), ctl::kExitFailed);
     EXPECT_THAT(terminal_.error, HasSubstr("sense key 5, code 32, qualifier 0"));
+}
+
+TEST_F(SessionTest, UnlockWithMountHasTheDiskServiceMountAnUnmountedSecureVolume) {
+    ASSERT_TRUE(world_.Host().Unmount("sdc1").Succeeded());
+    options_.mount = true;
+    EXPECT_EQ(Run("unlock"), ctl::kExitDone) << terminal_.error;
+    const std::string mountPoint = (world_.Host().VolumesFolder() / "OPEN DISK2").string();
+    EXPECT_EQ(terminal_.output, "/dev/sdc1\n" + mountPoint + "\n");
+    EXPECT_THAT(ctl_testing::ReadFile(world_.MountsFile()), HasSubstr("/dev/sdc1"));
 }
 
 // The windows and the command line drive the same flows: the requests that reach the drive are the same, in

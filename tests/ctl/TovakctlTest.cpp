@@ -181,6 +181,19 @@ TEST(Tovakctl, UnlockTakesOnePasswordFromStandardInputAndPrintsTheSecureVolume) 
     EXPECT_THAT(folder.TakeRequests("ONE"), ElementsAre(kStatusRead, kAreaTableRead));
 }
 
+TEST(Tovakctl, UnlockWithMountPrintsWhereTheSecureVolumeIsMounted) {
+    SimFolder folder;
+    folder.Sim("create one-password --password secret --serial ONE");
+    const auto outcome = RunTovakctl(folder.Arguments({"unlock", "--mount"}), "secret\n");
+    EXPECT_EQ(outcome.exitStatus, 0) << outcome.error;
+    const auto newline = outcome.output.find('\n');
+    ASSERT_NE(newline, std::string::npos);
+    EXPECT_EQ(outcome.output.substr(0, newline + 1), "/dev/sdc1\n");
+    const std::string mountPoint = outcome.output.substr(newline + 1, outcome.output.size() - newline - 2);
+    EXPECT_THAT(mountPoint, HasSubstr(folder.Path() + "/volumes/ONE"));
+    EXPECT_THAT(ctl_testing::ReadFile(folder.Path() + "/mounts"), HasSubstr("/dev/sdc1"));
+}
+
 TEST(Tovakctl, UnlockTakesTwoPasswordsFromTheirDescriptors) {
     SimFolder folder;
     folder.Sim("create two-passwords --password one --second-password two --trials 3 --serial TWO");

@@ -31,6 +31,8 @@ public:
         return Answer("erase " + bsdName + " " + label);
     }
 
+    platform::DiskResult Mount(const std::string& bsdName) override { return Answer("mount " + bsdName); }
+
     void QueueResult(platform::DiskResult result) { results_.push_back(std::move(result)); }
     void FollowMountsFile(std::filesystem::path file) { mountsFile_ = std::move(file); }
     const std::vector<std::string>& Calls() const { return calls_; }

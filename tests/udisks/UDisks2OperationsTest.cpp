@@ -52,6 +52,21 @@ TEST_F(UDisks2OperationsTest, UnmountResolvesTheDeviceAndUnmountsItsFilesystem) 
     EXPECT_TRUE(fake_.IsMounted(sdb2_));
 }
 
+TEST_F(UDisks2OperationsTest, MountResolvesTheDeviceAndGivesTheMountPointTheServiceChose) {
+    AddDataDisk(true);
+    ASSERT_TRUE(operations_->Unmount("sdb1").Succeeded());
+
+    const DiskResult result = operations_->Mount("sdb1");
+
+    EXPECT_TRUE(result.Succeeded()) << result.errorName << ": " << result.errorMessage;
+    EXPECT_EQ(result.mountPoint, "/media/owner/sdb1");
+    EXPECT_EQ(fake_.CallSummary().back(), "Filesystem.Mount sdb1");
+    EXPECT_TRUE(fake_.Calls().back().interactiveAuthorizationAllowed);
+    EXPECT_TRUE(fake_.IsMounted(sdb1_));
+    // A volume mounted already is the service's refusal, passed on.
+    EXPECT_EQ(operations_->Mount("sdb1").errorName, "org.freedesktop.UDisks2.Error.AlreadyMounted");
+}
+
 struct ServiceError {
     const char* name;
     const char* message;
