@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -30,6 +31,8 @@ const QString kFilesystem = QStringLiteral("org.freedesktop.UDisks2.Filesystem")
 const QString kPartitionTable = QStringLiteral("org.freedesktop.UDisks2.PartitionTable");
 const QString kPartition = QStringLiteral("org.freedesktop.UDisks2.Partition");
 const QString kManagerLvm2 = QStringLiteral("org.freedesktop.UDisks2.Manager.LVM2");
+// The service's words when it could not see a disk wiped.
+constexpr std::string_view kWipeNotSynchronized = "Error synchronizing after initial wipe";
 // How often the service's objects are read again while its LVM module looks for a logical volume.
 constexpr std::chrono::milliseconds kLvmScanPoll{200};
 // udev names a logical volume's device by its device-mapper UUID, which starts so.
@@ -242,11 +245,24 @@ DiskResult UDisks2Operations::EraseToolDisk(const std::string& bsdName, const st
                          DeviceOf(objects.Interfaces(inUse)) + QStringLiteral(" is still in use"));
     }
     if (result.Succeeded()) {
-        const QList<QVariant> arguments{QStringLiteral("dos"), QVariantMap()};
-        result = Call(disk, kBlock, QStringLiteral("Format"), arguments, QString(), timeouts_.format).result;
+        result = FormatAsDos(disk);
     }
     if (result.Succeeded()) {
         result = CreateAndMountToolVolume(disk, label);
+    }
+    return result;
+}
+
+// Right after a partition of the disk was unmounted, the kernel may not yet let go of the old partitions:
+// the service then wipes the disk but times out waiting to see it wiped. Nothing is in use, so the format is
+// tried once more, after a pause.
+DiskResult UDisks2Operations::FormatAsDos(const QString& disk) {
+    const QList<QVariant> arguments{QStringLiteral("dos"), QVariantMap()};
+    DiskResult result = Call(disk, kBlock, QStringLiteral("Format"), arguments, QString(), timeouts_.format).result;
+    if (result.errorName == "org.freedesktop.UDisks2.Error.Failed" &&
+        result.errorMessage.starts_with(kWipeNotSynchronized)) {
+        Pause(timeouts_.formatRetry);
+        result = Call(disk, kBlock, QStringLiteral("Format"), arguments, QString(), timeouts_.format).result;
     }
     return result;
 }

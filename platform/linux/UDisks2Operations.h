@@ -17,9 +17,10 @@ namespace platform {
 
 // How long each kind of call to the disk service may take before it counts as failed.
 struct UDisks2Timeouts {
-    std::chrono::milliseconds format{60'000};   // formatting a disk or a new partition
-    std::chrono::milliseconds other{25'000};    // every other call; a busy lock or deactivation fails in 5-8 s
-    std::chrono::milliseconds lvmScan{10'000};  // the LVM module finding a logical volume after it is loaded
+    std::chrono::milliseconds format{60'000};      // formatting a disk or a new partition
+    std::chrono::milliseconds other{25'000};       // every other call; a busy lock or deactivation fails in 5-8 s
+    std::chrono::milliseconds lvmScan{10'000};     // the LVM module finding a logical volume after it is loaded
+    std::chrono::milliseconds formatRetry{1'000};  // the pause before a format is tried again
 };
 
 // Disk operations through the UDisks2 service on D-Bus (the system bus unless told otherwise). No root is
@@ -79,6 +80,7 @@ private:
     // The device's block object and, for the calls that look at what is around it, the service's objects.
     DiskResult ResolveBlockAmongObjects(const std::string& bsdName, QString& blockPath, ManagedObjects& objects);
     DiskResult UnmountMountedVolumesOfDisk(const ManagedObjects& objects, const QString& blockPath);
+    DiskResult FormatAsDos(const QString& disk);
     DiskResult CreateAndMountToolVolume(const QString& disk, const std::string& label);
     DiskResult EjectMediumIfEjectable(const ManagedObjects& objects, const QString& blockPath);
     DiskResult UnmountEveryMountPoint(const QString& path, const QStringList& mountPoints);

@@ -212,7 +212,7 @@ void FakeUDisks2::AddUnknownMount(const QString& device, const QString& mountPoi
 }
 
 void FakeUDisks2::FailNext(const QString& method, const QString& errorName, const QString& errorMessage) {
-    failures_[method] = {errorName, errorMessage};
+    failures_[method].append({errorName, errorMessage});
 }
 
 void FakeUDisks2::NeverAnswer(const QString& method) {
@@ -248,8 +248,8 @@ bool FakeUDisks2::handleMessage(const QDBusMessage& message, const QDBusConnecti
     if (unanswered_.contains(method)) {
         return true;
     }
-    if (failures_.contains(method)) {
-        const Failure failure = failures_.take(method);
+    if (!failures_.value(method).isEmpty()) {
+        const Failure failure = failures_[method].takeFirst();
         return connection.send(message.createErrorReply(failure.name, failure.message));
     }
     replySlowly_ = false;

@@ -92,7 +92,7 @@ public:
     // that the service answers, as a volume that was unmounted just before that call; the others stay.
     void AddUnknownMount(const QString& device, const QString& mountPoint, bool stale);
 
-    // The next call of `method` gets this error in place of its answer.
+    // The next call of `method` gets this error in place of its answer (after those told before).
     void FailNext(const QString& method, const QString& errorName, const QString& errorMessage);
     // Calls of `method` are never answered.
     void NeverAnswer(const QString& method);
@@ -153,7 +153,7 @@ private:
     std::optional<std::filesystem::path> mountsFile_;
     std::vector<UnknownMount> unknownMounts_;
     bool replySlowly_ = false;  // the answer being made is a slow failure
-    QMap<QString, Failure> failures_;
+    QMap<QString, QList<Failure>> failures_;
     QSet<QString> unanswered_;
     std::vector<Call> calls_;
 };
