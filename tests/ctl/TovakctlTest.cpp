@@ -127,7 +127,9 @@ TEST(Tovakctl, StatusGivesTheDrivesFactsInStableJsonFields) {
                 testing::MatchesRegex(R"(....-..-..T..:..:..[+-]..:..)"));
     EXPECT_EQ(status["erase_period"].toInteger(), 30 * 86400);
     EXPECT_EQ(status["idle_lock_period"].toInteger(), 0);
-    EXPECT_EQ(status["time_left"].toInteger(), 30 * 86400);
+    // The drive counts toward its erase period from its creation on, in real time.
+    EXPECT_LE(status["time_left"].toInteger(), 30 * 86400);
+    EXPECT_GT(status["time_left"].toInteger(), 30 * 86400 - 60);
     EXPECT_FALSE(status["erase_expired"].toBool(true));
     EXPECT_FALSE(status["show_remaining_time"].toBool(true));
     const auto areas = status["areas"].toArray();
