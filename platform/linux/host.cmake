@@ -1,5 +1,5 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
-target_sources(tovak_core PRIVATE
+target_sources(tovak_linux PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/PosixHostFiles.cpp
     ${CMAKE_CURRENT_LIST_DIR}/PosixTerminal.cpp
     ${CMAKE_CURRENT_LIST_DIR}/SystemClock.cpp

@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # USB access over libusb-1.0, and the udev rule that lets the logged-in user open the drive.
-target_sources(tovak_core PRIVATE
+target_sources(tovak_linux PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/LibusbBus.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LibusbBus.h
     ${CMAKE_CURRENT_LIST_DIR}/LibusbDevice.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LibusbDevice.h)
+target_link_libraries(tovak_linux PUBLIC PkgConfig::LIBUSB)
 
 # udev matches the IDs as four lower-case hex digits, without a prefix.
 function(tovak_udev_hex value output)
