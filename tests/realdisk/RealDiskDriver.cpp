@@ -137,6 +137,8 @@ const char* CauseName(disk::ReleaseFailure::Cause cause) {
             return "mount-table-unreadable";
         case disk::ReleaseFailure::Cause::kHoldersUnreadable:
             return "holders-unreadable";
+        case disk::ReleaseFailure::Cause::kStillMounted:
+            return "still-mounted";
     }
     return "unknown";
 }
@@ -144,6 +146,18 @@ const char* CauseName(disk::ReleaseFailure::Cause cause) {
 void PrintDiskResult(const platform::DiskResult& result) {
     Print("error", result.errorName);
     Print("message", Visible(result.errorMessage));
+}
+
+// What the application's notice of a failed release is made of: the device, where it is mounted (the notice
+// names the mount point rather than the device when the service failed there), why, and the service's words.
+void PrintReleaseFailure(const disk::ReleaseFailure& failure) {
+    Print("device", "/dev/" + failure.bsdName);
+    Print("mount-point", Visible(failure.mountPoint));
+    Print("cause", CauseName(failure.cause));
+    PrintDiskResult(failure.result);
+    const std::string reason =
+        failure.result.errorMessage.empty() ? failure.result.errorName : failure.result.errorMessage;
+    Print("reason", Visible(reason));
 }
 
 struct ReleaseRequest {
@@ -172,27 +186,28 @@ int Release(const ReleaseRequest& request) {
         return kDone;
     }
     Print("result", "failed");
-    Print("device", "/dev/" + failure.bsdName);
-    Print("cause", CauseName(failure.cause));
-    PrintDiskResult(failure.result);
-    // The reason that the application's notice gives after the device.
-    const std::string reason =
-        failure.result.errorMessage.empty() ? failure.result.errorName : failure.result.errorMessage;
-    Print("reason", Visible(reason));
+    PrintReleaseFailure(failure);
     return kFailed;
 }
 
 int Format(const std::string& disk) {
     platform::UDisks2Operations disks(RunLoopUntil);
+    const platform::ProcMountTable mounts;
+    const platform::SysfsBlockHolders holders;
     const auto media = DiskAndPartitions(disk);
     Print("format", disk + " (tool area media: " + Joined(media) + ")");
-    const auto result = disk::FormatDrive(disk, media, disks);
+    disk::ReleaseFailure inUse;
+    const auto result = disk::FormatDrive(disk, media, mounts, holders, disks, &inUse);
     if (result.Succeeded()) {
         Print("result", "formatted");
         return kDone;
     }
     Print("result", "failed");
     PrintDiskResult(result);
+    if (!inUse.bsdName.empty()) {
+        Print("not-released", "");
+        PrintReleaseFailure(inUse);
+    }
     return kFailed;
 }
 

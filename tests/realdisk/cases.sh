@@ -282,7 +282,7 @@ case_busy_mount() {
     check "it names $p1" driver_said device "$p1"
     check "the reason says the volume is busy" text_says_busy "$reason"
     check "the reason is trimmed" text_is_trimmed "$reason"
-    check "the reason names the mount point $mp" text_contains "$reason" "$mp"
+    check "the notice names the mount point $mp" driver_said mount-point "\"$mp\""
     check "the reason names the program that keeps it busy (sleep)" text_contains "$reason" sleep
     check "$p1 is still mounted" is_mounted "$p1"
     end_holders
