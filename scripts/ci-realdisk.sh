@@ -56,7 +56,16 @@ fail() {
     exit 1
 }
 
+# The guest mounts its own memory on the folders where the services keep state, so that nothing of theirs is
+# written to this machine; on the shared root file system those folders must exist.
+make_state_folders() {
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo mkdir -p /etc/lvm/archive /etc/lvm/backup /var/lib/udisks2 /media
+}
+
 install_packages
+make_state_folders
 if [ -z "$build_dir" ]; then
     scripts/build.sh
     build_dir=build

@@ -403,6 +403,15 @@ check_tool_disk_formatted() {
 
 tool_mount_point() { findmnt -n -o TARGET --source "$1" | head -n 1; }
 
+# A tool disk as the format leaves it, made with the system's tools, for the cases that test what comes
+# after the format: sets $disk, $p1 and $mp, where the service mounted the tool volume.
+make_tool_volume() {
+    make_disk "$tool_disk_mib" "label: dos
+start=2048, type=e"
+    mkfs.vfat -n "TOVAK TOOL" "$p1" >/dev/null && udevadm settle && mp=$(service_mount "$p1") ||
+        setup_failed "a tool volume on $p1, mounted"
+}
+
 # A bundle of the application's shape: bin/tovak, the resources folder with the marker, and FILLER MiB of
 # data that no compression or stripping makes smaller.
 fake_bundle() {
@@ -481,8 +490,7 @@ case_format_busy_tool_disk() {
 
 case_copy_does_not_fit() {
     local disk p1 mp free_before
-    make_disk "$tool_disk_mib"
-    run_driver format "$disk" && mp=$(tool_mount_point "$p1") && [ -n "$mp" ] || setup_failed "a tool disk"
+    make_tool_volume
     fake_bundle "$work/large.app" 24
     free_before=$(df -B1 --output=avail "$mp" | tail -n 1)
     run_driver copy "$disk" "$work/large.app"
@@ -494,7 +502,7 @@ case_copy_does_not_fit() {
     check "the space is all free again" [ "$(df -B1 --output=avail "$mp" | tail -n 1)" = "$free_before" ]
 }
 
-# Another volume labelled "TOVAK TOOL" is mounted already, so the service mounts the new tool volume at
+# Another volume labelled "TOVAK TOOL" is mounted already, so the service mounts the tool volume at
 # "TOVAK TOOL1": the tool volume is found by its device, never by its label.
 case_tool_volume_label_clash() {
     local disk p1 other other_mp mp
@@ -502,10 +510,8 @@ case_tool_volume_label_clash() {
     other=$p1
     mkfs.vfat -n "TOVAK TOOL" "$other" >/dev/null && udevadm settle && other_mp=$(service_mount "$other") ||
         setup_failed "another volume labelled TOVAK TOOL, mounted"
-    make_disk "$tool_disk_mib"
-    run_driver format "$disk"
+    make_tool_volume
     show_state "$disk"
-    mp=$(tool_mount_point "$p1")
     log "  the other volume labelled TOVAK TOOL is at $other_mp, the new tool volume at $mp"
     run_driver tool-mount-point "$disk"
     check "the mount table reading finds the new tool volume, not the other one" \
