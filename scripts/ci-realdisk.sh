@@ -137,8 +137,11 @@ cd '$build_dir' && rm -f Testing/Temporary/LastTestsFailed.log && ctest -C reald
 EOF
 mv "$share/commands/10-cases.sh.new" "$share/commands/10-cases.sh"
 touch "$share/commands/10-cases.out"
-# CTest's verbose lines, without the test number that it puts before each.
-tail -n +1 -f "$share/commands/10-cases.out" --pid "$guest_pid" | sed -u 's/^[0-9]*: //' &
+# CTest's verbose lines, without the test number that it puts before each and the command and environment
+# that it repeats for each case.
+tail -n +1 -f "$share/commands/10-cases.out" --pid "$guest_pid" |
+    sed -u -e 's/^[0-9]*: //' \
+        -e '/^Test command:\|^Working Directory:\|^Environment variables:\|^ TOVAK_REALDISK_\|^Test timeout computed/d' &
 tail_pid=$!
 wait_for_file "$share/commands/10-cases.status" 600 "the cases did not end"
 sleep 0.5

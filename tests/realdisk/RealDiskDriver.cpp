@@ -217,6 +217,8 @@ const char* OutcomeName(disk::CopyOutcome outcome) {
             return "copied";
         case disk::CopyOutcome::kNotMounted:
             return "not-mounted";
+        case disk::CopyOutcome::kDoesNotFit:
+            return "does-not-fit";
         case disk::CopyOutcome::kFailed:
             return "failed";
     }
@@ -230,6 +232,10 @@ int Copy(const std::string& disk, const fs::path& bundle) {
     Print("result", OutcomeName(result.outcome));
     Print("source", result.source);
     Print("destination", result.destination);
+    if (result.outcome == disk::CopyOutcome::kDoesNotFit) {
+        Print("bytes-needed", std::to_string(result.bytesNeeded));
+        Print("bytes-free", std::to_string(result.bytesFree));
+    }
     return result.outcome == disk::CopyOutcome::kCopied ? kDone : kFailed;
 }
 

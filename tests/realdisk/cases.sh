@@ -497,7 +497,9 @@ case_copy_does_not_fit() {
     log "  after: df and the tool volume"
     df -B1 "$mp" | indent
     (cd "$mp" && find . | sort) | indent
-    check "the copy is refused" [ "$driver_status" -ne 0 ]
+    check "the copy is refused: it does not fit" driver_said result does-not-fit
+    check "the notice can name both sizes: needed more than free" \
+        [ "$(field bytes-needed)" -gt "$(field bytes-free)" -a "$(field bytes-free)" -gt 0 ]
     check "nothing of it is left on the tool volume" [ -z "$(ls -A "$mp")" ]
     check "the space is all free again" [ "$(df -B1 --output=avail "$mp" | tail -n 1)" = "$free_before" ]
 }
