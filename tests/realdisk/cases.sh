@@ -94,7 +94,7 @@ hold_folder() {
     holder_pids+=($!)
 }
 hold_device() {
-    sleep 600 <"$1" &
+    (exec 3<"$1" && exec sleep 600) &
     holder_pids+=($!)
 }
 end_holders() {
@@ -119,9 +119,10 @@ field() { printf '%s\n' "$driver_output" | sed -n "s/^$1: //p" | head -n 1; }
 # The kernel names of the devices built on NAME, at any depth, each before those built on it.
 holders_of() {
     local holder
-    for holder in $(ls "/sys/class/block/$1/holders" 2>/dev/null); do
-        printf '%s\n' "$holder"
-        holders_of "$holder"
+    for holder in "/sys/class/block/$1/holders"/*; do
+        [ -e "$holder" ] || continue
+        printf '%s\n' "${holder##*/}"
+        holders_of "${holder##*/}"
     done
 }
 
