@@ -37,9 +37,7 @@ check() {
 }
 
 # A new disk of SIZE MiB on a loop device, partitioned by the sfdisk script LAYOUT (none when empty), torn
-# down after the case: sets $disk to its kernel name and $p1 to the device of its partition 1. Each case
-# takes the first free loop devices again: udisksd 2.9 mixes a new partition up with a removed one of another
-# loop device that had the same device number, and then times out formatting it.
+# down after the case: sets $disk to its kernel name and $p1 to the device of its partition 1.
 make_disk() {
     local size=$1 layout=${2:-} image loop
     image=$(mktemp "$work/disk.XXXXXX")
