@@ -174,6 +174,7 @@ done
 ran=$(sed -n 's/^ *[0-9]*\/[0-9]* Test *#[0-9]*: realdisk\.\([a-z0-9_]*\) .*/\1/p' "$share/commands/10-cases.out")
 now_passing=()
 for name in $known; do
+    grep -qE "^${name}[[:space:]]+at random" "$known_failures_file" && continue
     if grep -qxF "$name" <<<"$ran" && ! grep -qxF "$name" <<<"$failed"; then now_passing+=("$name"); fi
 done
 

@@ -24,6 +24,7 @@
 #include "disk/VolumeRelease.h"
 #include "platform/linux/PosixHostFiles.h"
 #include "platform/linux/ProcMountTable.h"
+#include "platform/linux/ProcVolumeUsers.h"
 #include "platform/linux/SysfsBlockHolders.h"
 #include "platform/linux/UDisks2Operations.h"
 
@@ -149,7 +150,8 @@ void PrintDiskResult(const platform::DiskResult& result) {
 }
 
 // What the application's notice of a failed release is made of: the device, where it is mounted (the notice
-// names the mount point rather than the device when the service failed there), why, and the service's words.
+// names the mount point rather than the device when the service failed there), why, the service's words, and
+// the programs that keep it in use.
 void PrintReleaseFailure(const disk::ReleaseFailure& failure) {
     Print("device", "/dev/" + failure.bsdName);
     Print("mount-point", Visible(failure.mountPoint));
@@ -158,6 +160,11 @@ void PrintReleaseFailure(const disk::ReleaseFailure& failure) {
     const std::string reason =
         failure.result.errorMessage.empty() ? failure.result.errorName : failure.result.errorMessage;
     Print("reason", Visible(reason));
+    std::string programs;
+    for (const auto& user : failure.programs) {
+        programs += (programs.empty() ? "" : ", ") + user.program + " (" + std::to_string(user.pid) + ")";
+    }
+    Print("programs", programs);
 }
 
 struct ReleaseRequest {
@@ -177,11 +184,12 @@ int Release(const ReleaseRequest& request) {
     const platform::MountTable& mounts = stale ? static_cast<const platform::MountTable&>(*stale)
                                                : static_cast<const platform::MountTable&>(mountsFromFile);
     const platform::SysfsBlockHolders holders;
+    const platform::ProcVolumeUsers users;
 
     const auto names = DiskAndPartitions(request.disk);
     Print("release", Joined(names) + (request.eject ? " (eject)" : ""));
     disk::ReleaseFailure failure;
-    if (disk::UnmountVolume(names, request.eject, mounts, holders, disks, &failure)) {
+    if (disk::UnmountVolume(names, request.eject, mounts, holders, disks, &failure, &users)) {
         Print("result", "released");
         return kDone;
     }

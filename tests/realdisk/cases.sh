@@ -282,7 +282,7 @@ case_busy_mount() {
     check "the reason says the volume is busy" text_says_busy "$reason"
     check "the reason is trimmed" text_is_trimmed "$reason"
     check "the notice names the mount point $mp" driver_said mount-point "\"$mp\""
-    check "the reason names the program that keeps it busy (sleep)" text_contains "$reason" sleep
+    check "the notice names the program that keeps it busy (sleep)" text_contains "$(field programs)" "sleep ("
     check "$p1 is still mounted" is_mounted "$p1"
     end_holders
     run_driver release --eject "$disk"
@@ -303,6 +303,7 @@ case_busy_cleartext() {
     check "it names the cleartext device $cleartext" driver_said device "$cleartext"
     check "the reason says the device is busy" text_says_busy "$reason"
     check "the reason is trimmed" text_is_trimmed "$reason"
+    check "the notice names the program that holds it open (sleep)" text_contains "$(field programs)" "sleep ("
     check "the container is still open" cryptsetup status realdisk_held
     end_holders
     run_driver release --eject "$disk"
@@ -323,6 +324,7 @@ case_busy_logical_volume() {
     check "it names the logical volume $lv" driver_said device "$lv"
     check "the reason is the service's: the volume is in use" text_says_busy "$reason"
     check "the reason is trimmed" text_is_trimmed "$reason"
+    check "the notice names the program that holds it open (sleep)" text_contains "$(field programs)" "sleep ("
     check "the logical volume is still active" logical_volume_active realdisk_vg_held/data
     end_holders
     run_driver release --eject "$disk"
