@@ -102,6 +102,7 @@ public:
     platform::DiskResult EraseToolDisk(const std::string& bsdName, const std::string& label) override {
         return Note(disks_.EraseToolDisk(bsdName, label));
     }
+    platform::DiskResult Mount(const std::string& bsdName) override { return Note(disks_.Mount(bsdName)); }
 
 private:
     platform::DiskResult Note(platform::DiskResult result) {
