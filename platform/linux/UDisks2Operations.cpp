@@ -10,7 +10,6 @@
 #include <QTimer>
 #include <QVariantMap>
 #include <algorithm>
-#include <string_view>
 #include <utility>
 
 namespace platform {
@@ -31,8 +30,6 @@ const QString kFilesystem = QStringLiteral("org.freedesktop.UDisks2.Filesystem")
 const QString kPartitionTable = QStringLiteral("org.freedesktop.UDisks2.PartitionTable");
 const QString kPartition = QStringLiteral("org.freedesktop.UDisks2.Partition");
 const QString kManagerLvm2 = QStringLiteral("org.freedesktop.UDisks2.Manager.LVM2");
-// The service's words when it could not see a disk wiped.
-constexpr std::string_view kWipeNotSynchronized = "Error synchronizing after initial wipe";
 // How often the service's objects are read again while its LVM module looks for a logical volume.
 constexpr std::chrono::milliseconds kLvmScanPoll{200};
 // udev names a logical volume's device by its device-mapper UUID, which starts so.
@@ -253,18 +250,13 @@ DiskResult UDisks2Operations::EraseToolDisk(const std::string& bsdName, const st
     return result;
 }
 
-// Right after a partition of the disk was unmounted, the kernel may not yet let go of the old partitions:
-// the service then wipes the disk but times out waiting to see it wiped. Nothing is in use, so the format is
-// tried once more, after a pause.
+// The whole disk is zeroed, not only its table: a new partition where an old file system lay would still
+// show that file system's signature, and the service, wiping the new partition before it formats it, then
+// times out waiting to see it wiped ("Error synchronizing after initial wipe"). The tool area is 20 MiB.
 DiskResult UDisks2Operations::FormatAsDos(const QString& disk) {
-    const QList<QVariant> arguments{QStringLiteral("dos"), QVariantMap()};
-    DiskResult result = Call(disk, kBlock, QStringLiteral("Format"), arguments, QString(), timeouts_.format).result;
-    if (result.errorName == "org.freedesktop.UDisks2.Error.Failed" &&
-        result.errorMessage.starts_with(kWipeNotSynchronized)) {
-        Pause(timeouts_.formatRetry);
-        result = Call(disk, kBlock, QStringLiteral("Format"), arguments, QString(), timeouts_.format).result;
-    }
-    return result;
+    const QList<QVariant> arguments{QStringLiteral("dos"),
+                                    QVariantMap{{QStringLiteral("erase"), QStringLiteral("zero")}}};
+    return Call(disk, kBlock, QStringLiteral("Format"), arguments, QString(), timeouts_.format).result;
 }
 
 DiskResult UDisks2Operations::CreateAndMountToolVolume(const QString& disk, const std::string& label) {

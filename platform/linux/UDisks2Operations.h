@@ -17,10 +17,9 @@ namespace platform {
 
 // How long each kind of call to the disk service may take before it counts as failed.
 struct UDisks2Timeouts {
-    std::chrono::milliseconds format{60'000};      // formatting a disk or a new partition
-    std::chrono::milliseconds other{25'000};       // every other call; a busy lock or deactivation fails in 5-8 s
-    std::chrono::milliseconds lvmScan{10'000};     // the LVM module finding a logical volume after it is loaded
-    std::chrono::milliseconds formatRetry{1'000};  // the pause before a format is tried again
+    std::chrono::milliseconds format{60'000};   // formatting a disk or a new partition
+    std::chrono::milliseconds other{25'000};    // every other call; a busy lock or deactivation fails in 5-8 s
+    std::chrono::milliseconds lvmScan{10'000};  // the LVM module finding a logical volume after it is loaded
 };
 
 // Disk operations through the UDisks2 service on D-Bus (the system bus unless told otherwise). No root is

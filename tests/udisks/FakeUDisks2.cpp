@@ -347,20 +347,30 @@ QDBusMessage FakeUDisks2::Format(const QDBusMessage& message) {
         return SlowFailure(message,
                            QStringLiteral("Error synchronizing after initial wipe: Timed out waiting for object"));
     }
-    // The old partitions go with the table.
-    objects_.removeIf([&message](const auto& object) {
-        return object.value()
-                   .value(kPartition)
-                   .value(QStringLiteral("Table"))
-                   .template value<QDBusObjectPath>()
-                   .path() == message.path();
+    // The old partitions go with the table; their file systems' signatures stay on the disk unless it is
+    // zeroed.
+    const bool zeroed =
+        qdbus_cast<QVariantMap>(message.arguments().value(1)).value(QStringLiteral("erase")) == QStringLiteral("zero");
+    objects_.removeIf([&message, zeroed, this](const auto& object) {
+        const bool partition =
+            object.value().value(kPartition).value(QStringLiteral("Table")).template value<QDBusObjectPath>().path() ==
+            message.path();
+        if (partition && !zeroed && object.value().contains(kFilesystem)) {
+            oldSignatures_.insert(message.path());
+        }
+        return partition;
     });
+    if (zeroed) {
+        oldSignatures_.remove(message.path());
+    }
     QMap<QString, QVariantMap>& interfaces = objects_[QDBusObjectPath(message.path())];
     interfaces.remove(kFilesystem);
     interfaces[kPartitionTable][QStringLiteral("Type")] = message.arguments().value(0).toString();
     return message.createReply();
 }
 
+// A new partition where an old file system's signature still lies: the service wipes it, then times out
+// waiting to see it wiped, and the partition stays without a file system.
 QDBusMessage FakeUDisks2::CreatePartitionAndFormat(const QDBusMessage& message) {
     const QString disk = message.path();
     // As the kernel names partitions: "sdd1", but "loop0p1" after a name that ends in a digit.
@@ -368,6 +378,10 @@ QDBusMessage FakeUDisks2::CreatePartitionAndFormat(const QDBusMessage& message) 
     const QString partition =
         AddPartition(name + (name.back().isDigit() ? QStringLiteral("p1") : QStringLiteral("1")), disk);
     Properties(partition, kPartition)[QStringLiteral("Type")] = message.arguments().value(2).toString();
+    if (oldSignatures_.contains(disk)) {
+        return SlowFailure(message,
+                           QStringLiteral("Error synchronizing after initial wipe: Timed out waiting for object"));
+    }
     AddFilesystem(partition, QString());
     return message.createReply(QVariant::fromValue(QDBusObjectPath(partition)));
 }

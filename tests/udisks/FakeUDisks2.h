@@ -25,7 +25,8 @@ namespace udisks_test {
 // It behaves as the real service (udisksd 2.9) does where that matters to a release or a format:
 // - Filesystem.Unmount takes one mount point off per call, however many the file system has;
 // - Block.Format of a disk whose partition is mounted or held does not refuse: it wipes the partition table,
-//   then fails after a while with the volume still mounted;
+//   then fails after a while with the volume still mounted; and unless told to zero the disk, it leaves the
+//   old file systems' signatures, so that a new partition over one fails its format after a while;
 // - Encrypted.Lock and LogicalVolume.Deactivate of a device held open fail with Error.Failed after a while,
 //   with the tool's raw text (a trailing newline, padding);
 // - the LVM interfaces are there only once a client has called Manager.EnableModules(true), and only when
@@ -145,6 +146,7 @@ private:
     QMap<QDBusObjectPath, QMap<QString, QVariantMap>> objects_;
     QSet<QString> heldOpen_;
     QSet<QString> mountBusy_;
+    QSet<QString> oldSignatures_;  // disks whose old partitions' file systems were not zeroed
     bool lvmModuleInstalled_ = true;
     bool lvmModuleEnabled_ = false;
     std::chrono::milliseconds lvmScanDelay_{0};

@@ -145,10 +145,9 @@ TEST_F(BusyWithServiceTest, AClearTextHeldOpenIsNamedWithTheProgramsThatHoldItAn
 // times with it, still wait for its answer.
 TEST_F(BusyWithServiceTest, TheTimeOutsOutlastTheServicesSlowFailures) {
     const platform::UDisks2Timeouts usual;
-    platform::UDisks2Operations scaled(
-        RunLoopUntil,
-        [this] { return bus_.Connect(QStringLiteral("scaled")); },
-        {usual.format / 100, usual.other / 100, usual.lvmScan / 100, usual.formatRetry / 100});
+    platform::UDisks2Operations scaled(RunLoopUntil,
+                                       [this] { return bus_.Connect(QStringLiteral("scaled")); },
+                                       {usual.format / 100, usual.other / 100, usual.lvmScan / 100});
     fake_.SetSlowFailureDelay(std::chrono::milliseconds(8'000 / 100));
     fake_.SetHeldOpen(cleartext_, true);
 

@@ -228,7 +228,8 @@ TEST_F(EraseTest, FormatsTheDiskAsDosCreatesOneFatPartitionAndMountsIt) {
     const auto& format = fake_.Calls().at(3);
     EXPECT_EQ(format.signature, QStringLiteral("sa{sv}"));
     EXPECT_EQ(format.arguments.at(0).toString(), QStringLiteral("dos"));
-    EXPECT_TRUE(MapArgument(format.arguments.at(1)).isEmpty());
+    // Zeroed whole, so that no old file system's signature lies where the new partition goes.
+    EXPECT_EQ(MapArgument(format.arguments.at(1)), (QVariantMap{{QStringLiteral("erase"), QStringLiteral("zero")}}));
 
     const auto& create = fake_.Calls().at(4);
     EXPECT_EQ(create.signature, QStringLiteral("ttssa{sv}sa{sv}"));
@@ -299,31 +300,6 @@ TEST_F(EraseTest, ADiskWhosePartitionStaysInUseIsNotErased) {
     EXPECT_TRUE(fake_.Exists(cleartext));
 }
 
-// Right after a partition of the disk was unmounted the kernel may still hold the old partitions, and the
-// service then fails the wipe's synchronization although nothing is in use: the format is tried once more.
-TEST_F(EraseTest, AWipeThatTheServiceCouldNotSynchronizeIsTriedOnceMore) {
-    const QString name = QStringLiteral("org.freedesktop.UDisks2.Error.Failed");
-    const QString message = QStringLiteral("Error synchronizing after initial wipe: Timed out waiting for object");
-    fake_.FailNext(QStringLiteral("Block.Format"), name, message);
-    platform::UDisks2Timeouts quick;
-    quick.formatRetry = std::chrono::milliseconds(1);
-    UDisks2Operations operations(
-        RunLoopUntil, [this] { return bus_.Connect(QStringLiteral("quick")); }, quick);
-
-    const DiskResult result = operations.EraseToolDisk("sdd", "TOVAK TOOL");
-
-    EXPECT_TRUE(result.Succeeded()) << result.errorName << ": " << result.errorMessage;
-    const auto calls = fake_.CallSummary();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "Block.Format sdd"), 2);
-    EXPECT_EQ(calls.back(), "Filesystem.Mount sdd1");
-
-    // Failing again, it is the answer.
-    fake_.FailNext(QStringLiteral("Block.Format"), name, message);
-    fake_.FailNext(QStringLiteral("Block.Format"), name, message);
-    ExpectFailure(operations.EraseToolDisk("sdd", "TOVAK TOOL"), name, message);
-    EXPECT_EQ(fake_.CallSummary().back(), "Block.Format sdd");
-}
-
 class EraseFailureTest : public EraseTest, public testing::WithParamInterface<const char*> {};
 
 TEST_P(EraseFailureTest, StopsAtTheCallThatFailed) {
@@ -345,12 +321,10 @@ INSTANTIATE_TEST_SUITE_P(EachStep,
 // A format that the service never answers ends with its own time-out, and nothing is sent after it.
 TEST_F(EraseTest, AFormatThatIsNeverAnsweredFailsAfterTheFormatTimeOut) {
     fake_.NeverAnswer(QStringLiteral("Block.Format"));
-    UDisks2Operations impatient(RunLoopUntil,
-                                [this] { return bus_.Connect(QStringLiteral("impatient")); },
-                                {std::chrono::milliseconds(20),
-                                 std::chrono::milliseconds(5'000),
-                                 std::chrono::milliseconds(5'000),
-                                 std::chrono::milliseconds(5'000)});
+    UDisks2Operations impatient(
+        RunLoopUntil,
+        [this] { return bus_.Connect(QStringLiteral("impatient")); },
+        {std::chrono::milliseconds(20), std::chrono::milliseconds(5'000), std::chrono::milliseconds(5'000)});
 
     const DiskResult result = impatient.EraseToolDisk("sdd", "TOVAK TOOL");
 
@@ -493,7 +467,7 @@ TEST_F(UDisks2OperationsTest, ACallLeftUnansweredFailsAfterItsTimeOut) {
     const std::chrono::milliseconds shortTimeOut{20};
     UDisks2Operations impatient(RunLoopUntil,
                                 [this] { return bus_.Connect(QStringLiteral("impatient")); },
-                                {shortTimeOut, shortTimeOut, shortTimeOut, shortTimeOut});
+                                {shortTimeOut, shortTimeOut, shortTimeOut});
 
     const DiskResult result = impatient.Unmount("sdb1");
 
