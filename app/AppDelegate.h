@@ -94,6 +94,9 @@ struct AreaPlan {
 };
 
 // The passwords chosen in the password dialogs, held until the commit turns them into password blocks.
+// Who makes the key of a new secure area: the drive, or the owner, who typed it in hexadecimal digits.
+enum class KeyChoice : std::uint8_t { kMadeByDrive, kTyped };
+
 struct PasswordSettings {
     bool Use1stAnd2ndPassword = false;
     tovak::Secret strCurrent1stPassword;
@@ -239,6 +242,16 @@ public:
     // ClearAll.cpp).
     void MainSettingsOKAction();
     bool TovakInitializeSettings();
+    // The first setup with the key choice and the periods (seconds) given, shared by the window's OK and the
+    // command line: the area plan of Plan.AreaInfos, the key, the new passwords, the periods. False after a
+    // failure, which has been shown.
+    bool InitializeSettings(KeyChoice key, std::uint32_t erasePeriod, std::uint16_t idleLockPeriod);
+    // After a first setup: has the drive reconnect, and starts the timer's wait for it and its tool disk.
+    void ReconnectAfterSetup();
+    // The progress window of a first setup, from the reconnect until the tool volume is made.
+    void ShowTovakSettingWindow();
+    // From the commit's success until the tool partition is done with: the owner may not quit.
+    bool InitialSettingUnderWay() const;
     bool TovakChangeSettings();
     // The change with the periods given in seconds, shared by the window's OK and the command line.
     bool ChangeSettings(std::uint32_t erasePeriod, std::uint16_t idleLockPeriod);
@@ -253,12 +266,10 @@ public:
     // The periods as the main settings window shows them, in seconds, 0 when off (SettingsChange.cpp).
     std::uint32_t ErasePeriodFromWindow() const;
     std::uint16_t IdleLockPeriodFromWindow() const;
-    // Sends the erase period, then the idle-lock period, as the window holds them: a period whose fields are
-    // still as the drive's own value filled them goes back as that value, which the window may not be able to
-    // show. False after a failure, which has been shown.
-    bool SendPeriodsFromWindow();
+    // Sends the erase period, then the idle-lock period; false after a failure, which has been shown.
     bool SendPeriods(std::uint32_t erasePeriod, std::uint16_t idleLockPeriod);
-    // What a change sends: the drive's own value of a period whose fields are as shown, else the fields'.
+    // What a commit sends: the drive's own value of a period whose fields are still as it filled them (which
+    // the window may not be able to show), else the fields'.
     std::uint32_t ErasePeriodToSend() const;
     std::uint16_t IdleLockPeriodToSend() const;
 
@@ -287,6 +298,24 @@ public:
     void MainSettingsAreaSettingsAction();
     void AreaSettingsTextDidChange();
     void UpdateAreaSettingsWindow();
+    // The MB that the owner may plan areas on.
+    std::uint64_t UsableCapacityMb() const;
+    // The MB left beside the planned capacities; none when they are over the usable capacity.
+    std::optional<std::uint64_t> AreaCapacityLeftMb() const;
+    // The drive takes the planned capacities: a first disk, all within the usable capacity.
+    bool AreaPlanAccepted() const;
+    // Plan.AreaInfos from the planned capacities, the disks of `secureDisks` secure.
+    void BuildAreaEntries(const std::array<bool, 3>& secureDisks);
+    // Reads the area table into the plan: the usable capacity, and whether the drive is blank
+    // (Flags.InitialSetting); false after a failed read, which has been shown.
+    bool ReadAreaTable();
+    // What a pass over the area table found.
+    struct AreaScan {
+        std::uint64_t freeSectors = 0;
+        bool newlySecure = false;  // the plan holds a secure area for the first time
+    };
+    // The table view's rows, and Flags.SecureAreaExist, from the plan's area table.
+    AreaScan RebuildAreaInfosViewData(bool firstDisplay);
     void AreaSettingsDisk1SecureCheckBoxAction();
     void AreaSettingsDisk2SecureCheckBoxAction();
     void AreaSettingsDisk3SecureCheckBoxAction();
@@ -298,6 +327,8 @@ public:
     void MainSettingsEncryptionKeyManual();
     void MainSettingsEncryptionKeyAction();
     void UpdateEncryptionKeyWindow();
+    // Why the drive would not take the typed key (the key of a text), empty when it would.
+    static std::string_view EncryptionKeyProblem(std::string_view key);
     void EncryptionKeyOKAction();
     void EncryptionKeyCancelAction();
 
@@ -392,14 +423,8 @@ private:
 
     // Main settings window and its dialogs.
     class AreaTableSource;
-    // What a pass over the area table found.
-    struct AreaScan {
-        std::uint64_t freeSectors = 0;
-        bool newlySecure = false;  // the plan holds a secure area for the first time
-    };
     void LoadMainSettingsWindow();
     bool ReadAreaTableOnFirstDisplay();
-    AreaScan RebuildAreaInfosViewData(bool firstDisplay);
     void DisableSecureAreaOptions();
     void EnableNewSecureAreaOptions();
     bool ShowExistingSetupOptions(const tovak::DeviceStatusRecord& status);
@@ -424,17 +449,14 @@ private:
 
     // The first setup (SettingsCommit.cpp) and the work after it (TovakSettingWindow.cpp).
     static constexpr std::int32_t kReconnectWaitTicks = 60;
-    bool EncryptionKeyReady();
+    bool EncryptionKeyReady(KeyChoice key);
     bool SendAreaPlan(const tovak::AreaInfosRecord& plan);
-    bool SendEncryptionInfo();
+    bool SendEncryptionInfo(KeyChoice key);
     bool SendFirstPasswords();
     bool SendPasswordBlock(std::uint8_t flags,
                            std::uint8_t trials,
                            std::string_view first,
                            std::optional<std::string_view> second);
-    void ShowTovakSettingWindow();
-    // From the commit's success until the tool partition is done with: the owner may not quit.
-    bool InitialSettingUnderWay() const;
     void ShowSettingProgress();
     void AdvanceInitialSetting();
     // The drive was set up but its tool volume could not be made: says why, and that the settings are in force.

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
 
 #include "app/AppDelegate.h"
 #include "app/DecimalText.h"
@@ -64,30 +65,44 @@ void AppDelegate::AreaSettingsTextDidChange() {
     UpdateAreaSettingsWindow();
 }
 
-// The typed capacities reach the plan's starting values at once; OK needs a first disk, digits only, and a
-// plan within the usable capacity. The sum is checked before each addition, so it never wraps.
+// The typed capacities reach the plan's starting values at once; OK needs digits only and a plan that the
+// drive takes.
 void AppDelegate::UpdateAreaSettingsWindow() {
     auto& window = *AreaSettingsWindow;
-    const std::uint64_t usableMb = Plan.TotalSectorCount >> kSectorsPerMbShift;
     bool digitsOk = true;
-    bool over = false;
-    std::uint64_t planned = 0;
     for (std::size_t disk = 0; disk < kDisks; ++disk) {
         const std::string text = window.Text(kCapacityFields[disk]);
         digitsOk = digitsOk && NumericCheck(text, false);
         // A number too large for 64 bits is kept at the largest value, which is over any capacity.
-        const std::uint64_t capacity = LeadingDigitsValue(text, std::numeric_limits<std::uint64_t>::max());
-        Plan.AreaSettingsDiskCapacity[disk] = capacity;
+        Plan.AreaSettingsDiskCapacity[disk] = LeadingDigitsValue(text, std::numeric_limits<std::uint64_t>::max());
+    }
+    const auto left = AreaCapacityLeftMb();
+    window.SetText(outlets::LeftCapacityText,
+                   left ? FormatText(Text("IDS_FREE_CAPACITY"), {std::to_string(*left)}) : Text("IDS_CAPACITY_OVER"));
+    window.SetEnabled(outlets::AreaSettingsOKButton, digitsOk && AreaPlanAccepted());
+}
+
+// The sum is checked before each addition, so it never wraps.
+std::optional<std::uint64_t> AppDelegate::AreaCapacityLeftMb() const {
+    const std::uint64_t usableMb = UsableCapacityMb();
+    std::uint64_t planned = 0;
+    bool over = false;
+    for (const std::uint64_t capacity : Plan.AreaSettingsDiskCapacity) {
         if (capacity > usableMb - planned) {
             over = true;
         } else {
             planned += capacity;
         }
     }
-    window.SetText(
-        outlets::LeftCapacityText,
-        over ? Text("IDS_CAPACITY_OVER") : FormatText(Text("IDS_FREE_CAPACITY"), {std::to_string(usableMb - planned)}));
-    window.SetEnabled(outlets::AreaSettingsOKButton, Plan.AreaSettingsDiskCapacity[0] != 0 && digitsOk && !over);
+    return over ? std::nullopt : std::optional<std::uint64_t>(usableMb - planned);
+}
+
+std::uint64_t AppDelegate::UsableCapacityMb() const {
+    return Plan.TotalSectorCount >> kSectorsPerMbShift;
+}
+
+bool AppDelegate::AreaPlanAccepted() const {
+    return Plan.AreaSettingsDiskCapacity[0] != 0 && AreaCapacityLeftMb().has_value();
 }
 
 void AppDelegate::AreaSettingsDisk1SecureCheckBoxAction() {
@@ -123,17 +138,25 @@ void AppDelegate::AreaSettingsCancelAction() {
     AreaSettingsWindow->StopModal(platform::kModalCancel);
 }
 
+void AppDelegate::RebuildAreaEntries() {
+    std::array<bool, kDisks> secure{};
+    for (std::size_t disk = 0; disk < kDisks; ++disk) {
+        secure[disk] = AreaSettingsWindow->IsChecked(kSecureBoxes[disk]);
+    }
+    BuildAreaEntries(secure);
+}
+
 // The plan as area entries, laid end to end from sector 0 in disk order; a disk without capacity gets no
 // entry, so the entries are packed. All three slots are cleared first, so that no entry of an earlier, larger
 // plan stays behind the new ones.
-void AppDelegate::RebuildAreaEntries() {
+void AppDelegate::BuildAreaEntries(const std::array<bool, 3>& secureDisks) {
     auto& table = Plan.AreaInfos;
     std::fill_n(table.Entries(), kDisks * AreaEntryView::kLength, std::uint8_t{0});
     std::uint64_t start = 0;
     std::uint8_t count = 0;
     for (std::size_t disk = 0; disk < kDisks; ++disk) {
         const std::uint64_t sectors = Plan.AreaSettingsDiskCapacity[disk] << kSectorsPerMbShift;
-        const bool secure = AreaSettingsWindow->IsChecked(kSecureBoxes[disk]);
+        const bool secure = secureDisks[disk];
         // A disk without capacity is no area, so it is not secure either.
         Plan.AreaSettingsDiskSecure[disk] = secure && sectors != 0;
         if (sectors == 0) {

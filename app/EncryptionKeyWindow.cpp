@@ -34,27 +34,30 @@ void AppDelegate::MainSettingsEncryptionKeyAction() {
     window.Close();
 }
 
-// OK takes 1 to 64 key bytes in hexadecimal digits; while it is disabled the window says why, in the order in
-// which the owner mends the key: a character that is no digit first, then its length, then a key of zeros.
+// OK takes 1 to 64 key bytes in hexadecimal digits; while it is disabled the window says why.
 void AppDelegate::UpdateEncryptionKeyWindow() {
     const tovak::Secret key = TakeSecretText(*EncryptionKeyWindow, outlets::EncryptionKeyText);
-    const std::size_t digits = key.Size();
-    // A key of zeros is no key: the drive refuses it.
-    const bool allZero = key.Text().find_first_not_of('0') == std::string_view::npos;
-    std::string_view reason;
-    if (digits == 0) {
-        reason = {};
-    } else if (!NumericCheck(key.Text(), true)) {
-        reason = "IDS_KEY_NOT_HEXADECIMAL";
-    } else if (digits > kMaxKeyDigits) {
-        reason = "IDS_KEY_TOO_LONG";
-    } else if (digits % 2 != 0) {
-        reason = "IDS_KEY_ODD_LENGTH";
-    } else if (allZero) {
-        reason = "IDS_KEY_ALL_ZEROS";
-    }
+    const std::string_view reason = key.Empty() ? std::string_view() : EncryptionKeyProblem(key.Text());
     EncryptionKeyWindow->SetText(outlets::EncryptionKeyReasonText, reason.empty() ? std::string() : Text(reason));
-    EncryptionKeyWindow->SetEnabled(outlets::EncryptionKeyOKButton, digits != 0 && reason.empty());
+    EncryptionKeyWindow->SetEnabled(outlets::EncryptionKeyOKButton, !key.Empty() && reason.empty());
+}
+
+// In the order in which the owner mends the key: a character that is no digit first, then its length, then
+// a key of zeros, which is no key: the drive refuses it.
+std::string_view AppDelegate::EncryptionKeyProblem(std::string_view key) {
+    if (!NumericCheck(key, true)) {
+        return "IDS_KEY_NOT_HEXADECIMAL";
+    }
+    if (key.size() > kMaxKeyDigits) {
+        return "IDS_KEY_TOO_LONG";
+    }
+    if (key.size() % 2 != 0) {
+        return "IDS_KEY_ODD_LENGTH";
+    }
+    if (key.find_first_not_of('0') == std::string_view::npos) {
+        return "IDS_KEY_ALL_ZEROS";
+    }
+    return {};
 }
 
 void AppDelegate::EncryptionKeyOKAction() {

@@ -131,6 +131,22 @@ void AppDelegate::DisplayMainSettingsWindow(MainSettingsDisplay mode) {
 }
 
 bool AppDelegate::ReadAreaTableOnFirstDisplay() {
+    if (!ReadAreaTable()) {
+        return false;
+    }
+    if (!Flags.InitialSetting) {
+        // The areas of a drive that is set up stay as they are.
+        MainSettingsWindow->SetEnabled(outlets::AreaSettingsButton, false);
+    }
+    MainSettingsWindow->SetText(
+        outlets::TotalCapacityText,
+        FormatText(Text("IDS_TOTAL_CAPACITY"), {std::to_string(Plan.AreaSettingsDiskCapacity[0])}));
+    return true;
+}
+
+// A drive whose first entry spans all its sectors is blank: it is set up for the first time, and the owner
+// plans what is left beside the tool area.
+bool AppDelegate::ReadAreaTable() {
     auto& table = Plan.AreaInfos;
     const auto status = XDEV07_GetAreaInfos(Devices.CurrentUsbIntf.get(), table.bytes.data(), table.kLength);
     if (status != platform::kStatusSuccess) {
@@ -138,17 +154,11 @@ bool AppDelegate::ReadAreaTableOnFirstDisplay() {
         return false;
     }
     Plan.TotalSectorCount = table.TotalSectors();
-    if (table.Entry(0).IsUndivided()) {
-        Flags.InitialSetting = true;
+    Flags.InitialSetting = table.Entry(0).IsUndivided();
+    if (Flags.InitialSetting) {
         Plan.TotalSectorCount -= std::min(Plan.TotalSectorCount, disk::kToolAreaSectors);
-    } else {
-        // The areas of a drive that is set up stay as they are.
-        MainSettingsWindow->SetEnabled(outlets::AreaSettingsButton, false);
     }
-    const std::uint64_t totalMb = SectorsToMb(Plan.TotalSectorCount);
-    MainSettingsWindow->SetText(outlets::TotalCapacityText,
-                                FormatText(Text("IDS_TOTAL_CAPACITY"), {std::to_string(totalMb)}));
-    Plan.AreaSettingsDiskCapacity[0] = totalMb;
+    Plan.AreaSettingsDiskCapacity[0] = SectorsToMb(Plan.TotalSectorCount);
     return true;
 }
 

@@ -40,7 +40,10 @@ bool HoldsPassword(const platform::Window& window, std::string_view field) {
 }
 
 bool TrialsInRange(const platform::Window& window, std::string_view field) {
-    const std::int32_t trials = TrialsValue(window, field);
+    return TrialsAllowed(TrialsValue(window, field));
+}
+
+bool TrialsAllowed(std::int64_t trials) {
     return trials >= kMinTrials && trials <= kMaxTrials;
 }
 

@@ -16,6 +16,8 @@ bool IsConfirmed(const platform::Window& window, std::string_view entry, std::st
 bool HoldsPassword(const platform::Window& window, std::string_view field);
 // The trials field holds decimal digits only, making a number from 1 to 99.
 bool TrialsInRange(const platform::Window& window, std::string_view field);
+// The number of trials of the second password lies from 1 to 99.
+bool TrialsAllowed(std::int64_t trials);
 // The number that the field's leading decimal digits make, 0 for none; the largest 32-bit value when longer.
 std::int32_t LeadingNumber(const platform::Window& window, std::string_view field);
 

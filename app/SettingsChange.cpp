@@ -212,10 +212,6 @@ std::uint16_t AppDelegate::IdleLockPeriodToSend() const {
     return IdleLockFieldsAsShown() ? shownPeriods_->idleLockSeconds : IdleLockPeriodFromWindow();
 }
 
-bool AppDelegate::SendPeriodsFromWindow() {
-    return SendPeriods(ErasePeriodToSend(), IdleLockPeriodToSend());
-}
-
 bool AppDelegate::SendPeriods(std::uint32_t erasePeriod, std::uint16_t idleLockPeriod) {
     const auto erase = XDEV07_TOVAK_SetErasePeriod(Devices.CurrentUsbIntf.get(), erasePeriod);
     if (erase != platform::kStatusSuccess) {

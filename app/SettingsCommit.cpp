@@ -89,12 +89,7 @@ void AppDelegate::MainSettingsOKAction() {
             return;
         }
         UpdateUserDefaultsShowRemainingTime();
-        // Set before the request, so that the drive's return, handled later on this loop, finds them set.
-        AwaitReconnect(Devices);
-        InitialSettingState = InitialSettingPhase::kWaitingForDrive;
-        WaitCount = kReconnectWaitTicks;
-        // The drive drops off the bus at once; a drive that does not come back is noticed by the timer.
-        XDEV07_Reconnect(Devices.CurrentUsbIntf.get(), 1, 1);
+        ReconnectAfterSetup();
         MainSettingsWindow->Close();
         ShowTovakSettingWindow();
         return;
@@ -108,7 +103,14 @@ void AppDelegate::MainSettingsOKAction() {
 }
 
 bool AppDelegate::TovakInitializeSettings() {
-    if (!ReleaseAllDriveVolumes("IDS_ERR_MEDIA_SCAN_NOT_SET_UP") || !EncryptionKeyReady()) {
+    const bool driveMakesKey = MainSettingsWindow->SelectedRadioTag(
+                                   outlets::EncryptionKeyAutoManualSelectRadioButton) == outlets::kTagDriveKey;
+    return InitializeSettings(
+        driveMakesKey ? KeyChoice::kMadeByDrive : KeyChoice::kTyped, ErasePeriodToSend(), IdleLockPeriodToSend());
+}
+
+bool AppDelegate::InitializeSettings(KeyChoice key, std::uint32_t erasePeriod, std::uint16_t idleLockPeriod) {
+    if (!ReleaseAllDriveVolumes("IDS_ERR_MEDIA_SCAN_NOT_SET_UP") || !EncryptionKeyReady(key)) {
         return false;
     }
     if (!SpinUpDrive()) {
@@ -121,10 +123,10 @@ bool AppDelegate::TovakInitializeSettings() {
     }
     // The drive keeps what it took, in a power cycle too: a failure from here on leaves it partly set up.
     driveStateNote_ = Text("IDS_ERR_SETUP_PARTLY_DONE");
-    if (Flags.SecureAreaExist && (!SendEncryptionInfo() || !SendFirstPasswords())) {
+    if (Flags.SecureAreaExist && (!SendEncryptionInfo(key) || !SendFirstPasswords())) {
         return false;
     }
-    if (!SendPeriodsFromWindow()) {
+    if (!SendPeriods(erasePeriod, idleLockPeriod)) {
         return false;
     }
     driveStateNote_.clear();
@@ -135,16 +137,22 @@ bool AppDelegate::TovakInitializeSettings() {
     return true;
 }
 
+// Set before the request, so that the drive's return, handled later on this loop, finds them set. The drive
+// drops off the bus at once; a drive that does not come back is noticed by the timer.
+void AppDelegate::ReconnectAfterSetup() {
+    AwaitReconnect(Devices);
+    InitialSettingState = InitialSettingPhase::kWaitingForDrive;
+    WaitCount = kReconnectWaitTicks;
+    XDEV07_Reconnect(Devices.CurrentUsbIntf.get(), 1, 1);
+}
+
 void AppDelegate::TovakSettingOKAction() {
     TerminateApplication();
 }
 
 // Every volume of the drive goes, so that nothing the computer holds is lost when the areas are rewritten.
-bool AppDelegate::EncryptionKeyReady() {
-    if (!Flags.SecureAreaExist ||
-        MainSettingsWindow->SelectedRadioTag(outlets::EncryptionKeyAutoManualSelectRadioButton) ==
-            outlets::kTagDriveKey ||
-        !StrEncryptionKey.Empty()) {
+bool AppDelegate::EncryptionKeyReady(KeyChoice key) {
+    if (!Flags.SecureAreaExist || key == KeyChoice::kMadeByDrive || !StrEncryptionKey.Empty()) {
         return true;
     }
     ShowFailure(Text("IDS_ERR_ENCRYPTION_MANUAL_KEY_NOT_SETUP"));
@@ -159,13 +167,12 @@ bool AppDelegate::SendAreaPlan(const tovak::AreaInfosRecord& plan) {
                             0));
 }
 
-bool AppDelegate::SendEncryptionInfo() {
+bool AppDelegate::SendEncryptionInfo(KeyChoice key) {
     WipedOnExit<tovak::EncryptionBlock> encryption;
     auto& bytes = encryption.block.bytes;
     std::memcpy(bytes.data(), build::kEncryptionTag, 4);
     bytes[4] = tovak::EncryptionBlock::kModeValue;
-    if (MainSettingsWindow->SelectedRadioTag(outlets::EncryptionKeyAutoManualSelectRadioButton) ==
-        outlets::kTagDriveKey) {
+    if (key == KeyChoice::kMadeByDrive) {
         bytes[5] = tovak::EncryptionBlock::kAutoKeyBit;
     } else {
         WriteKeyBytes(StrEncryptionKey.Text(), encryption.block);

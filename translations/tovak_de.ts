@@ -690,6 +690,14 @@ Die neuen Einstellungen des Laufwerks gelten; nur das Werkzeug-Volume mit dem Pr
         <source>The drive has two passwords: give the number of trials of the second one with --trials N (1 to 99). Nothing was sent to the drive.</source>
         <translation>Das Laufwerk hat zwei Passwörter: Geben Sie die Anzahl der Versuche für das zweite mit --trials N an (1 bis 99). An das Laufwerk wurde nichts gesendet.</translation>
     </message>
+    <message id="IDS_CTL_NOT_BLANK">
+        <source>The drive is set up already: setup takes a blank drive only (clear it first to set it up afresh). Nothing was sent to the drive.</source>
+        <translation>Das Laufwerk ist bereits eingerichtet: setup nimmt nur ein leeres Laufwerk (setzen Sie es zuerst mit clear zurück, um es neu einzurichten). An das Laufwerk wurde nichts gesendet.</translation>
+    </message>
+    <message id="IDS_CTL_PLAN_TOO_LARGE">
+        <source>The plan&apos;s areas do not fit the drive: together they may take at most %1 MB. Nothing was sent to the drive.</source>
+        <translation>Die Bereiche des Plans passen nicht auf das Laufwerk: Zusammen dürfen sie höchstens %1 MB belegen. An das Laufwerk wurde nichts gesendet.</translation>
+    </message>
     <message id="IDS_CTL_PASSWORDS_DIFFER">
         <source>The new password was typed differently the second time. Nothing was sent to the drive.</source>
         <translation>Das neue Passwort wurde beim zweiten Mal anders eingegeben. An das Laufwerk wurde nichts gesendet.</translation>

@@ -690,6 +690,14 @@ The drive's new settings are in force; only the tool volume with the utility is 
         <source>The drive has two passwords: give the number of trials of the second one with --trials N (1 to 99). Nothing was sent to the drive.</source>
         <translation>The drive has two passwords: give the number of trials of the second one with --trials N (1 to 99). Nothing was sent to the drive.</translation>
     </message>
+    <message id="IDS_CTL_NOT_BLANK">
+        <source>The drive is set up already: setup takes a blank drive only (clear it first to set it up afresh). Nothing was sent to the drive.</source>
+        <translation>The drive is set up already: setup takes a blank drive only (clear it first to set it up afresh). Nothing was sent to the drive.</translation>
+    </message>
+    <message id="IDS_CTL_PLAN_TOO_LARGE">
+        <source>The plan&apos;s areas do not fit the drive: together they may take at most %1 MB. Nothing was sent to the drive.</source>
+        <translation>The plan&apos;s areas do not fit the drive: together they may take at most %1 MB. Nothing was sent to the drive.</translation>
+    </message>
     <message id="IDS_CTL_PASSWORDS_DIFFER">
         <source>The new password was typed differently the second time. Nothing was sent to the drive.</source>
         <translation>The new password was typed differently the second time. Nothing was sent to the drive.</translation>

@@ -76,13 +76,15 @@ CommandLineSession::CommandLineSession(PlatformServices services,
                                        CommandLineEventLoop& loop,
                                        CommandLineToolkit& toolkit,
                                        platform::Terminal& terminal,
-                                       const CommandLineOptions& options)
+                                       const CommandLineOptions& options,
+                                       std::function<void(bool refused)> refuseInterrupts)
     : services_(services),
       strings_(services.strings),
       loop_(loop),
       toolkit_(toolkit),
       terminal_(terminal),
       options_(options),
+      refuseInterrupts_(std::move(refuseInterrupts)),
       app_(services) {}
 
 int CommandLineSession::Run() {
@@ -95,7 +97,7 @@ int CommandLineSession::Run() {
     if (!ChooseDrive(status)) {
         return status;
     }
-    const std::array<std::pair<std::string_view, int (CommandLineSession::*)()>, 7> commands{{
+    const std::array<std::pair<std::string_view, int (CommandLineSession::*)()>, 8> commands{{
         {"status", &CommandLineSession::Status},
         {"unlock", &CommandLineSession::Unlock},
         {"lock", &CommandLineSession::Lock},
@@ -103,6 +105,7 @@ int CommandLineSession::Run() {
         {"erase-key", &CommandLineSession::EraseKey},
         {"clear", &CommandLineSession::Clear},
         {"change", &CommandLineSession::Change},
+        {"setup", &CommandLineSession::Setup},
     }};
     for (const auto& [name, command] : commands) {
         if (name == options_.command) {
@@ -384,13 +387,7 @@ int CommandLineSession::ReadChangedPasswords(bool twoPasswords) {
         return Fail(Text("IDS_CTL_TRIALS_NEEDED"), kExitUsage);
     }
     chosen.NumberOfTrials = static_cast<std::int32_t>(options_.trials.value_or(0));
-    struct Wanted {
-        tovak::Secret* into;
-        std::optional<int> descriptor;
-        std::string_view promptKey;
-        std::string_view againKey;  // a new password's confirmation field; empty for a current one
-    };
-    std::vector<Wanted> wanted{
+    std::vector<WantedPassword> wanted{
         {&chosen.strCurrent1stPassword, options_.passwordDescriptor, "IDS_LABEL_CURRENT_1ST_PASSWORD", ""}};
     if (twoPasswords) {
         wanted.push_back(
@@ -406,6 +403,14 @@ int CommandLineSession::ReadChangedPasswords(bool twoPasswords) {
                           "IDS_LABEL_CHANGE_NEW_2ND_PASSWORD",
                           "IDS_LABEL_CHANGE_AGAIN_2ND_PASSWORD"});
     }
+    if (const int status = ReadPasswords(wanted); status != kExitDone) {
+        return status;
+    }
+    app_.Flags.ChangePassword = true;
+    return kExitDone;
+}
+
+int CommandLineSession::ReadPasswords(const std::vector<WantedPassword>& wanted) {
     for (const auto& [into, descriptor, promptKey, againKey] : wanted) {
         const bool isNew = !againKey.empty();
         int status = kExitDone;
@@ -428,8 +433,91 @@ int CommandLineSession::ReadChangedPasswords(bool twoPasswords) {
         }
         *into = std::move(*password);
     }
-    app_.Flags.ChangePassword = true;
     return kExitDone;
+}
+
+// The first setup as the main settings window commits it, then the reconnect and the tool volume as its
+// progress window follows them. Ctrl-C is refused from the first request that sets the drive up until the
+// tool volume is made, as the windows refuse a quit.
+int CommandLineSession::Setup() {
+    const SetupPlan& plan = *options_.setupPlan;
+    if (!app_.ReadAreaTable()) {
+        return StatusOfFailures();
+    }
+    if (!app_.Flags.InitialSetting) {
+        return Fail(Text("IDS_CTL_NOT_BLANK"), kExitFailed);
+    }
+    if (const int status = TakeSetupPlan(plan); status != kExitDone) {
+        return status;
+    }
+    if (refuseInterrupts_) {
+        refuseInterrupts_(true);
+    }
+    if (app_.InitializeSettings(plan.key, plan.erasePeriodSeconds, plan.idleLockPeriodSeconds)) {
+        app_.StoreShowRemainingTime(plan.showRemainingTime);
+        app_.ReconnectAfterSetup();
+        app_.ShowTovakSettingWindow();
+        FollowReconnect();
+    }
+    if (refuseInterrupts_) {
+        refuseInterrupts_(false);
+    }
+    return StatusOfFailures();
+}
+
+int CommandLineSession::TakeSetupPlan(const SetupPlan& plan) {
+    auto& capacities = app_.Plan.AreaSettingsDiskCapacity;
+    std::array<bool, 3> secure{};
+    for (std::size_t disk = 0; disk < capacities.size(); ++disk) {
+        capacities[disk] = disk < plan.areas.size() ? plan.areas[disk].megabytes : 0;
+        secure[disk] = disk < plan.areas.size() && plan.areas[disk].secure;
+    }
+    if (!app_.AreaPlanAccepted()) {
+        return Fail(FormatText(Text("IDS_CTL_PLAN_TOO_LARGE"), {std::to_string(app_.UsableCapacityMb())}), kExitUsage);
+    }
+    app_.BuildAreaEntries(secure);
+    app_.RebuildAreaInfosViewData(false);
+    if (!app_.Flags.SecureAreaExist) {
+        return kExitDone;
+    }
+    auto& chosen = app_.PasswordSettingsParameters;
+    chosen.Use1stAnd2ndPassword = plan.twoPasswords;
+    chosen.NumberOfTrials = plan.trials;
+    std::vector<WantedPassword> wanted{{&chosen.strNew1stPassword,
+                                        options_.newPasswordDescriptor,
+                                        "IDS_LABEL_NEW_1ST_PASSWORD",
+                                        "IDS_LABEL_AGAIN_1ST_PASSWORD"}};
+    if (plan.twoPasswords) {
+        wanted.push_back({&chosen.strNew2ndPassword,
+                          options_.newSecondPasswordDescriptor,
+                          "IDS_LABEL_NEW_2ND_PASSWORD",
+                          "IDS_LABEL_AGAIN_2ND_PASSWORD"});
+    }
+    if (const int status = ReadPasswords(wanted); status != kExitDone) {
+        return status;
+    }
+    app_.Flags.ChangePassword = true;
+    return plan.key == KeyChoice::kTyped ? ReadTypedKey() : kExitDone;
+}
+
+int CommandLineSession::ReadTypedKey() {
+    auto key = options_.keyDescriptor ? terminal_.ReadSecretLineFrom(*options_.keyDescriptor) : std::nullopt;
+    if (!key || key->Empty()) {
+        return Fail(Text("IDS_ERR_ENCRYPTION_MANUAL_KEY_NOT_SETUP"), kExitUsage);
+    }
+    if (const auto problem = AppDelegate::EncryptionKeyProblem(key->Text()); !problem.empty()) {
+        return Fail(Text(problem), kExitUsage);
+    }
+    app_.StrEncryptionKey = std::move(*key);
+    return kExitDone;
+}
+
+void CommandLineSession::FollowReconnect() {
+    while (app_.InitialSettingUnderWay() && !loop_.QuitRequested()) {
+        services_.clock.SleepSeconds(1);
+        app_.TimerHandler();
+        loop_.RunPosted();
+    }
 }
 
 int CommandLineSession::StatusOfDestructiveFlow() const {

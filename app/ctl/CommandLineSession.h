@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "app/AppDelegate.h"
 #include "app/ctl/CommandLineEventLoop.h"
 #include "app/ctl/CommandLineToolkit.h"
+#include "app/ctl/SetupPlan.h"
 #include "platform/Terminal.h"
 
 namespace ctl {
@@ -44,6 +46,9 @@ struct CommandLineOptions {
     std::optional<std::uint32_t> erasePeriodSeconds;
     std::optional<std::uint16_t> idleLockPeriodSeconds;
     std::optional<bool> showRemainingTime;
+    // setup
+    std::optional<SetupPlan> setupPlan;
+    std::optional<int> keyDescriptor;  // --key-fd: the typed key in hexadecimal digits
 };
 
 // The commands that erase what the drive holds: they ask first.
@@ -57,7 +62,8 @@ public:
                        CommandLineEventLoop& loop,
                        CommandLineToolkit& toolkit,
                        platform::Terminal& terminal,
-                       const CommandLineOptions& options);
+                       const CommandLineOptions& options,
+                       std::function<void(bool refused)> refuseInterrupts = {});
 
     int Run();
 
@@ -70,8 +76,24 @@ private:
     int EraseKey();
     int Clear();
     int Change();
+    int Setup();
     // Reads the passwords of a change into the controller's password settings; the exit status of a failure.
     int ReadChangedPasswords(bool twoPasswords);
+    // A password to read: where it goes, its descriptor, its prompt, and for a new password the prompt of its
+    // confirmation (empty for a current one).
+    struct WantedPassword {
+        tovak::Secret* into;
+        std::optional<int> descriptor;
+        std::string_view promptKey;
+        std::string_view againKey;
+    };
+    int ReadPasswords(const std::vector<WantedPassword>& wanted);
+    // The plan's areas, passwords and key in the controller's settings; the exit status of a failure.
+    int TakeSetupPlan(const SetupPlan& plan);
+    int ReadTypedKey();
+    // Runs the timer's work after the reconnect, a tick a second, until the tool volume is made or the run
+    // ends.
+    void FollowReconnect();
 
     // Makes the drive of --drive, or the only one, the current drive; false after saying why, with the exit
     // status in `status`.
@@ -94,6 +116,7 @@ private:
     CommandLineToolkit& toolkit_;
     platform::Terminal& terminal_;
     const CommandLineOptions& options_;
+    std::function<void(bool)> refuseInterrupts_;
     AppDelegate app_;
 };
 

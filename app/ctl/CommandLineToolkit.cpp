@@ -3,7 +3,59 @@
 
 #include <stdexcept>
 
+#include "app/AccessOutlets.h"
+
 namespace ctl {
+namespace {
+
+// The first setup's progress window on the command line: each new text of its line goes to standard error,
+// once; the blinking (the text cleared and put back) is not repeated. It has no buttons to press.
+class ProgressLines : public platform::Window {
+public:
+    explicit ProgressLines(platform::Terminal& terminal) : terminal_(terminal) {}
+
+    void SetText(std::string_view control, const std::string& text) override {
+        if (control != outlets::TovakSettingText || text.empty() || text == shown_) {
+            return;
+        }
+        shown_ = text;
+        terminal_.WriteError("tovakctl: " + OneLine(text) + "\n");
+    }
+    std::string Text(std::string_view control) const override {
+        return control == outlets::TovakSettingText ? shown_ : std::string();
+    }
+    void SelectAllText(std::string_view /*field*/) override {}
+    void SetEnabled(std::string_view /*control*/, bool /*enabled*/) override {}
+    bool IsEnabled(std::string_view /*control*/) const override { return false; }
+    void SetHidden(std::string_view /*control*/, bool /*hidden*/) override {}
+    bool IsHidden(std::string_view /*control*/) const override { return false; }
+    void SetChecked(std::string_view /*control*/, bool /*checked*/) override {}
+    bool IsChecked(std::string_view /*control*/) const override { return false; }
+    void SelectRadioTag(std::string_view /*group*/, int /*tag*/) override {}
+    int SelectedRadioTag(std::string_view /*group*/) const override { return 0; }
+    void ComboRemoveAll(std::string_view /*combo*/) override {}
+    void ComboAddItem(std::string_view /*combo*/, const std::string& /*text*/) override {}
+    int ComboCount(std::string_view /*combo*/) const override { return 0; }
+    void ComboSelect(std::string_view /*combo*/, int /*index*/) override {}
+    int ComboSelectedIndex(std::string_view /*combo*/) const override { return -1; }
+    void SetTableSource(std::string_view /*table*/, platform::TableSource* /*source*/) override {}
+    void ReloadTable(std::string_view /*table*/) override {}
+    void OnAction(std::string_view /*control*/, std::function<void()> /*action*/) override {}
+    void OnTextChanged(std::function<void(std::string_view field)> /*notice*/) override {}
+    void SetDefaultButton(std::string_view /*button*/) override {}
+    void Center() override {}
+    void BringToFront() override {}
+    void Close() override {}
+    bool IsVisible() const override { return true; }
+    int RunModal() override { return platform::kModalCancel; }
+    void StopModal(int /*code*/) override {}
+
+private:
+    platform::Terminal& terminal_;
+    std::string shown_;
+};
+
+}  // namespace
 
 CommandLineToolkit::CommandLineToolkit(platform::Terminal& terminal,
                                        std::string cancelButton,
@@ -11,6 +63,9 @@ CommandLineToolkit::CommandLineToolkit(platform::Terminal& terminal,
     : terminal_(terminal), cancelButton_(std::move(cancelButton)), confirm_(std::move(confirm)) {}
 
 std::unique_ptr<platform::Window> CommandLineToolkit::LoadWindow(std::string_view name) {
+    if (name == outlets::TovakSettingWindow) {
+        return std::make_unique<ProgressLines>(terminal_);
+    }
     throw std::logic_error("tovakctl has no window " + std::string(name));
 }
 

@@ -20,7 +20,8 @@ public:
                        std::string cancelButton,
                        std::function<bool(const std::string& question)> confirm);
 
-    // The command line has no windows: a flow that wants one is not shared with it.
+    // The command line has no windows but the first setup's progress, whose lines go to standard error; a
+    // flow that wants another is not shared with it.
     std::unique_ptr<platform::Window> LoadWindow(std::string_view name) override;
     int Alert(const platform::AlertSpec& alert) override;
 

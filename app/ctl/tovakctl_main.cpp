@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -38,7 +40,8 @@ constexpr int kInterruptedStatus = 130;
 // The password dialogs take 1 to 99 trials of the second password.
 constexpr std::uint32_t kMaxTrials = 99;
 
-const char* const kCommands[] = {"list", "status", "unlock", "lock", "set-clock", "erase-key", "clear", "change"};
+const char* const kCommands[] = {
+    "list", "status", "unlock", "lock", "set-clock", "erase-key", "clear", "change", "setup"};
 
 struct CommandLine {
     QCommandLineParser parser;
@@ -55,9 +58,10 @@ struct CommandLine {
         "warn-below", "status: exit with 10 when less than SECONDS remain before the key is erased.", "SECONDS"};
     QCommandLineOption newPasswords{"new-passwords", "change: change the passwords (asked for as in unlock)."};
     QCommandLineOption newPasswordFd{
-        "new-password-fd", "change: read the new (first) password from descriptor N.", "N"};
+        "new-password-fd", "change, setup: read the new (first) password from descriptor N.", "N"};
     QCommandLineOption newSecondPasswordFd{
-        "new-second-password-fd", "change: read the new second password from descriptor N.", "N"};
+        "new-second-password-fd", "change, setup: read the new second password from descriptor N.", "N"};
+    QCommandLineOption keyFd{"key-fd", "setup: read the typed key, in hexadecimal digits, from descriptor N.", "N"};
     QCommandLineOption trials{"trials", "change: the trials of the second password, 1 to 99.", "N"};
     QCommandLineOption erasePeriod{"erase-period", "change: erase the key after SECONDS (0: never).", "SECONDS"};
     QCommandLineOption idleLockPeriod{"idle-lock-period", "change: lock when idle for SECONDS (0: never).", "SECONDS"};
@@ -75,7 +79,8 @@ struct CommandLine {
             "  set-clock  set the drive's clock from the computer's\n"
             "  erase-key  erase the drive's key at once (asks first)\n"
             "  clear      clear the drive's setup (asks first)\n"
-            "  change     change the passwords and periods of an unlocked drive\n\n"
+            "  change     change the passwords and periods of an unlocked drive\n"
+            "  setup PLAN set up a blank drive from the JSON plan file PLAN\n\n"
             "Exit status: 0 done, 1 refused or failed, 2 usage, 3 wrong password, 4 full lock or key lost, "
             "5 no such drive, 6 a volume is busy, 7 no answer in time, 10 time below --warn-below.");
         parser.addOptions({simulate,
@@ -89,11 +94,14 @@ struct CommandLine {
                            newPasswords,
                            newPasswordFd,
                            newSecondPasswordFd,
+                           keyFd,
                            trials,
                            erasePeriod,
                            idleLockPeriod,
                            showRemainingTime});
-        parser.addPositionalArgument("COMMAND", "list, status, unlock, lock, set-clock, erase-key, clear or change.");
+        parser.addPositionalArgument("COMMAND",
+                                     "list, status, unlock, lock, set-clock, erase-key, clear, change or setup.");
+        parser.addPositionalArgument("PLAN", "setup: the plan file.", "[PLAN]");
     }
 };
 
@@ -105,6 +113,29 @@ std::optional<std::uint32_t> Number(const QString& text) {
     bool ok = false;
     const auto value = text.toUInt(&ok);
     return ok ? std::optional<std::uint32_t>(value) : std::nullopt;
+}
+
+// The plan file of setup, and the descriptor that a typed key needs.
+bool ReadSetupPlan(const QString& path, CommandLineOptions& options) {
+    std::ifstream file(path.toStdString(), std::ios::binary);
+    if (!file) {
+        PrintError(path + ": cannot be read");
+        return false;
+    }
+    const std::string document{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::string error;
+    options.setupPlan = ctl::ParseSetupPlan(document, error);
+    if (!options.setupPlan) {
+        PrintError(path + ": " + QString::fromStdString(error));
+        return false;
+    }
+    if (options.setupPlan->HasSecureArea() &&
+        (options.setupPlan->key == KeyChoice::kTyped) != options.keyDescriptor.has_value()) {
+        PrintError(options.keyDescriptor ? "--key-fd: the plan's key is made by the drive"
+                                         : "--key-fd: the plan's key is typed, and needs a descriptor to read it from");
+        return false;
+    }
+    return true;
 }
 
 // Reads the options, or says in one line on standard error what is wrong with them.
@@ -125,8 +156,13 @@ std::optional<CommandLineOptions> ParseOptions(CommandLine& commandLine, const Q
         PrintError("unknown command " + positional.front() + " (see tovakctl --help)");
         return std::nullopt;
     }
-    if (positional.size() > 1) {
-        PrintError("unexpected argument " + positional[1] + " (see tovakctl --help)");
+    const qsizetype wanted = options.command == "setup" ? 2 : 1;
+    if (positional.size() > wanted) {
+        PrintError("unexpected argument " + positional[wanted] + " (see tovakctl --help)");
+        return std::nullopt;
+    }
+    if (positional.size() < wanted) {
+        PrintError("setup needs a plan file (see tovakctl --help)");
         return std::nullopt;
     }
     if (parser.isSet(commandLine.drive)) {
@@ -140,6 +176,7 @@ std::optional<CommandLineOptions> ParseOptions(CommandLine& commandLine, const Q
         {&commandLine.secondPasswordFd, &options.secondPasswordDescriptor},
         {&commandLine.newPasswordFd, &options.newPasswordDescriptor},
         {&commandLine.newSecondPasswordFd, &options.newSecondPasswordDescriptor},
+        {&commandLine.keyFd, &options.keyDescriptor},
     };
     for (const auto& [option, descriptor] : descriptors) {
         if (!parser.isSet(*option)) {
@@ -187,12 +224,23 @@ std::optional<CommandLineOptions> ParseOptions(CommandLine& commandLine, const Q
             return std::nullopt;
         }
     }
+    if (options.command == "setup" && !ReadSetupPlan(positional[1], options)) {
+        return std::nullopt;
+    }
     return options;
 }
+
+// While the drive is being set up and reconnected, Ctrl-C is refused, as the windows refuse a quit.
+volatile std::sig_atomic_t interruptsRefused = 0;
 
 // Ctrl-C ends the command between two requests to the drive (each request holds it off while it runs), with
 // the terminal's echo back if a password prompt had turned it off.
 void EndOnInterrupt(int /*signal*/) {
+    if (interruptsRefused != 0) {
+        static constexpr char kRefused[] = "tovakctl: the drive is being set up; it cannot be stopped now\n";
+        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, kRefused, sizeof kRefused - 1);
+        return;
+    }
     platform::PosixTerminal::RestoreEchoAfterSignal();
     const char newline = '\n';
     [[maybe_unused]] const auto written = ::write(STDERR_FILENO, &newline, 1);
@@ -203,7 +251,17 @@ void InstallInterruptHandler() {
     struct sigaction action = {};
     action.sa_handler = EndOnInterrupt;
     sigemptyset(&action.sa_mask);
+    // A request under way when Ctrl-C is refused goes on.
+    action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
+}
+
+// The tool volume carries the application's bundle: tovakctl lies in its libexec/tovak folder, beside
+// bin/tovak.
+platform::PosixHostFiles::Locations ApplicationLocations() {
+    const std::filesystem::path self = platform::PosixHostFiles::ForThisProcess().executable;
+    const std::filesystem::path bundle = self.parent_path().parent_path().parent_path();
+    return platform::PosixHostFiles::ForExecutable((bundle / "bin" / "tovak").string());
 }
 
 // The services common to both worlds.
@@ -211,7 +269,7 @@ struct Console {
     platform::PosixTerminal terminal;
     platform::QtStringTable strings;
     platform::SystemClock clock;
-    platform::PosixHostFiles files{platform::PosixHostFiles::ForThisProcess()};
+    platform::PosixHostFiles files{ApplicationLocations()};
     ctl::CommandLineEventLoop loop;
     const CommandLineOptions& options;
     ctl::CommandLineToolkit toolkit{
@@ -243,7 +301,8 @@ struct Console {
             loop,
             toolkit,
             terminal,
-            options);
+            options,
+            [](bool refused) { interruptsRefused = refused ? 1 : 0; });
         return session.Run();
     }
 };

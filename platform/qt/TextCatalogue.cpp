@@ -404,6 +404,12 @@ const char* const kTextIds[] = {
     //% "The drive has two passwords: give the number of trials of the second one with --trials N "
     //% "(1 to 99). Nothing was sent to the drive."
     QT_TRID_NOOP("IDS_CTL_TRIALS_NEEDED"),
+    //% "The drive is set up already: setup takes a blank drive only (clear it first to set it up "
+    //% "afresh). Nothing was sent to the drive."
+    QT_TRID_NOOP("IDS_CTL_NOT_BLANK"),
+    //% "The plan's areas do not fit the drive: together they may take at most %1 MB. Nothing was "
+    //% "sent to the drive."
+    QT_TRID_NOOP("IDS_CTL_PLAN_TOO_LARGE"),
     //% "The new password was typed differently the second time. Nothing was sent to the drive."
     QT_TRID_NOOP("IDS_CTL_PASSWORDS_DIFFER"),
     //% "Unlock, lock and set up hardware-encrypting USB drives with time limits."
