@@ -13,6 +13,11 @@ void CommandLineEventLoop::RunPosted() {
     }
 }
 
+void CommandLineEventLoop::ServePending() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+    RunPosted();
+}
+
 void CommandLineEventLoop::WaitUntil(const std::function<bool()>& done) {
     RunPosted();
     while (!done()) {

@@ -23,6 +23,8 @@ public:
     bool QuitRequested() const { return quitRequested_; }
     // Runs the work posted so far.
     void RunPosted();
+    // Serves Qt's events that have come (hot-plug notices, D-Bus replies) and the posted work, without waiting.
+    void ServePending();
     // Serves Qt's events (D-Bus replies) and the posted work until `done` answers true.
     void WaitUntil(const std::function<bool()>& done);
 

@@ -515,6 +515,8 @@ int CommandLineSession::ReadTypedKey() {
 void CommandLineSession::FollowReconnect() {
     while (app_.InitialSettingUnderWay() && !loop_.QuitRequested()) {
         services_.clock.SleepSeconds(1);
+        // The drive's return is a hot-plug notice, which comes as an event.
+        loop_.ServePending();
         app_.TimerHandler();
         loop_.RunPosted();
     }

@@ -44,6 +44,26 @@ private:
     }
 };
 
+// A clock whose every sleep ends with `afterSleep`.
+class PollingClock : public platform::Clock {
+public:
+    PollingClock(platform::Clock& clock, std::function<void()> afterSleep)
+        : clock_(clock), afterSleep_(std::move(afterSleep)) {}
+    platform::UnixSeconds Now() const override { return clock_.Now(); }
+    platform::CalendarFields LocalFields(platform::UnixSeconds moment) const override {
+        return clock_.LocalFields(moment);
+    }
+    platform::CalendarFields UtcFields(platform::UnixSeconds moment) const override { return clock_.UtcFields(moment); }
+    void SleepSeconds(int seconds) override {
+        clock_.SleepSeconds(seconds);
+        afterSleep_();
+    }
+
+private:
+    platform::Clock& clock_;
+    std::function<void()> afterSleep_;
+};
+
 class SessionTest : public testing::Test {
 protected:
     SessionTest()
@@ -169,5 +189,123 @@ TEST_F(SameRequestsTest, UnlockIsTheAuthenticationWindowsSubmit) {
     const auto commandLine = ThroughTheCommandLine(state, "unlock", {"one", "two"});
     EXPECT_EQ(Without(commandLine, testing_support::kAreaTableRead), Without(windows, testing_support::kHintRead));
 }
+
+// The first setup: the owner's choices in the main settings window and its dialogs, and the same as a plan
+// with the passwords and the key on standard input. From the spin-up on, both send the same requests, the
+// reconnect included; the timer's clock reads aside, which come once a second in either.
+class SameSetupRequestsTest : public SameRequestsTest, public testing::WithParamInterface<bool> {
+protected:
+    static constexpr std::uint32_t kThreeDays = 3 * 86400;
+
+    static std::vector<std::string> FromTheSpinUp(std::vector<std::string> requests) {
+        std::erase_if(requests,
+                      [](const std::string& request) { return request.starts_with(testing_support::kTimeStatusRead); });
+        const auto spinUp = std::find_if(requests.begin(), requests.end(), [](const std::string& request) {
+            return request.starts_with("C0 C0 0001");
+        });
+        return {spinUp, requests.end()};
+    }
+
+    static void PlanThroughTheWindows(AppWorld& world, bool twoPasswords) {
+        auto& toolkit = world.Toolkit();
+        auto& window = *toolkit.FindWindow("MainSettingsWindow");
+        toolkit.OnModalRun("AreaSettingsWindow", [](platform::HeadlessWindow& dialog) {
+            dialog.TypeText("Disk1CapacityText", "100");
+            dialog.TypeText("Disk2CapacityText", "50");
+            dialog.Click("Disk2SecureCheckBox");
+            dialog.Click("AreaSettingsOKButton");
+        });
+        window.Click("AreaSettingsButton");
+        toolkit.OnModalRun("PasswordSettingsWindow", [twoPasswords](platform::HeadlessWindow& dialog) {
+            dialog.PickRadioTag("PS_1stOnlyOr1stAnd2ndRadioButton", twoPasswords ? 1 : 0);
+            dialog.TypeText("PS_1stPasswordText", "first pw");
+            dialog.TypeText("PS_Again1stPasswordText", "first pw");
+            if (twoPasswords) {
+                dialog.TypeText("PS_2ndPasswordText", "second pw");
+                dialog.TypeText("PS_Again2ndPasswordText", "second pw");
+                dialog.TypeText("PS_2ndPasswordNumberOfTrials", "5");
+            }
+            dialog.Click("PS_OKButton");
+        });
+        window.Click("PasswordSettingsButton");
+        window.PickRadioTag("EncryptionKeyAutoManualSelectRadioButton", 1);
+        toolkit.OnModalRun("EncryptionKeyWindow", [](platform::HeadlessWindow& dialog) {
+            dialog.TypeText("EncryptionKeyText", "00112233");
+            dialog.Click("EncryptionKeyOKButton");
+        });
+        window.Click("EncryptionKeyButton");
+        window.Click("AutoClearEnabledCheckBox");
+        window.PickRadioTag("AutoClearDaysOrMinutesRadioButton", 0);
+        window.TypeText("AutoClearText", "3");
+        window.Click("AutoLogOffEnabledCheckBox");
+        window.TypeText("AutoLogOffText", "30");
+        window.Click("ShowRemainingTimeCheckBox");
+        window.Click("MainSettingsOKButton");
+        for (int second = 0; second < 6; ++second) {
+            world.Loop().AdvanceSeconds(1);
+            world.Bus().Poll();
+        }
+        world.Loop().RunPending();
+    }
+
+    static std::vector<std::string> SetUpFromThePlan(const sim::DriveState& state, bool twoPasswords) {
+        AppWorld world(AppWorld::DiskService::kSimulatedHost);
+        auto& drive = world.AddDrive(state);
+        world.Host().Refresh();
+        ctl::CommandLineEventLoop loop;
+        MemoryTerminal terminal;
+        terminal.lines = twoPasswords ? std::deque<std::string>{"first pw", "second pw", "00112233"}
+                                      : std::deque<std::string>{"first pw", "00112233"};
+        ctl::CommandLineOptions options;
+        options.command = "setup";
+        options.keyDescriptor = 4;
+        options.setupPlan = ctl::SetupPlan{{{100, false}, {50, true}},
+                                           twoPasswords,
+                                           static_cast<std::uint8_t>(twoPasswords ? 5 : 0),
+                                           KeyChoice::kTyped,
+                                           kThreeDays,
+                                           1800,
+                                           true};
+        ctl::CommandLineToolkit toolkit(
+            terminal, world.Text("IDS_CANCEL_BUTTON"), [](const std::string&) { return false; });
+        auto services = world.Services(toolkit, loop);
+        // Each second the bus brings back a drive whose reconnect time has come, as the windows' test ticks do.
+        PollingClock clock(services.clock, [&world] {
+            world.Bus().Poll();
+            // The world's bus posts its notices to the world's loop.
+            world.Loop().RunPending();
+        });
+        ctl::CommandLineSession session({toolkit,
+                                         loop,
+                                         services.strings,
+                                         clock,
+                                         services.usb,
+                                         services.files,
+                                         services.registry,
+                                         services.mounts,
+                                         services.disks,
+                                         services.holders,
+                                         services.users},
+                                        loop,
+                                        toolkit,
+                                        terminal,
+                                        options);
+        session.Run();
+        EXPECT_THAT(terminal.error, HasSubstr(world.Text("IDS_NOW_SETTING")));
+        return AppWorld::Requests(drive);
+    }
+};
+
+TEST_P(SameSetupRequestsTest, SetupIsTheMainSettingsWindowsFirstSetup) {
+    const bool twoPasswords = GetParam();
+    const auto state = sim::MakeBlankDrive("NEW");
+    const auto windows =
+        ThroughTheWindows(state, [twoPasswords](AppWorld& world) { PlanThroughTheWindows(world, twoPasswords); });
+    ASSERT_TRUE(std::count(windows.begin(), windows.end(), std::string("40 C1 0001 0001 0000")) == 1)
+        << "the windows' setup reconnected the drive";
+    EXPECT_EQ(FromTheSpinUp(SetUpFromThePlan(state, twoPasswords)), FromTheSpinUp(windows));
+}
+
+INSTANTIATE_TEST_SUITE_P(OneAndTwoPasswords, SameSetupRequestsTest, testing::Bool());
 
 }  // namespace
