@@ -698,6 +698,10 @@ Die neuen Einstellungen des Laufwerks gelten; nur das Werkzeug-Volume mit dem Pr
         <source>The plan&apos;s areas do not fit the drive: together they may take at most %1 MB. Nothing was sent to the drive.</source>
         <translation>Die Bereiche des Plans passen nicht auf das Laufwerk: Zusammen dürfen sie höchstens %1 MB belegen. An das Laufwerk wurde nichts gesendet.</translation>
     </message>
+    <message id="IDS_CTL_SETUP_NOT_INTERRUPTIBLE">
+        <source>The drive is being set up: it cannot be stopped now, or it would be left half set up.</source>
+        <translation>Das Laufwerk wird eingerichtet: Das kann jetzt nicht abgebrochen werden, sonst bliebe es halb eingerichtet.</translation>
+    </message>
     <message id="IDS_CTL_PASSWORDS_DIFFER">
         <source>The new password was typed differently the second time. Nothing was sent to the drive.</source>
         <translation>Das neue Passwort wurde beim zweiten Mal anders eingegeben. An das Laufwerk wurde nichts gesendet.</translation>

@@ -698,6 +698,10 @@ The drive's new settings are in force; only the tool volume with the utility is 
         <source>The plan&apos;s areas do not fit the drive: together they may take at most %1 MB. Nothing was sent to the drive.</source>
         <translation>The plan&apos;s areas do not fit the drive: together they may take at most %1 MB. Nothing was sent to the drive.</translation>
     </message>
+    <message id="IDS_CTL_SETUP_NOT_INTERRUPTIBLE">
+        <source>The drive is being set up: it cannot be stopped now, or it would be left half set up.</source>
+        <translation>The drive is being set up: it cannot be stopped now, or it would be left half set up.</translation>
+    </message>
     <message id="IDS_CTL_PASSWORDS_DIFFER">
         <source>The new password was typed differently the second time. Nothing was sent to the drive.</source>
         <translation>The new password was typed differently the second time. Nothing was sent to the drive.</translation>

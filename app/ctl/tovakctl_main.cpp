@@ -230,15 +230,17 @@ std::optional<CommandLineOptions> ParseOptions(CommandLine& commandLine, const Q
     return options;
 }
 
-// While the drive is being set up and reconnected, Ctrl-C is refused, as the windows refuse a quit.
+// While the drive is being set up and reconnected, Ctrl-C is refused, as the windows refuse a quit. The line
+// that says so is made before the flag is set, in the owner's language, since a signal handler may only write.
 volatile std::sig_atomic_t interruptsRefused = 0;
+std::string refusedInterruptLine;
 
 // Ctrl-C ends the command between two requests to the drive (each request holds it off while it runs), with
 // the terminal's echo back if a password prompt had turned it off.
 void EndOnInterrupt(int /*signal*/) {
     if (interruptsRefused != 0) {
-        static constexpr char kRefused[] = "tovakctl: the drive is being set up; it cannot be stopped now\n";
-        [[maybe_unused]] const auto written = ::write(STDERR_FILENO, kRefused, sizeof kRefused - 1);
+        [[maybe_unused]] const auto written =
+            ::write(STDERR_FILENO, refusedInterruptLine.data(), refusedInterruptLine.size());
         return;
     }
     platform::PosixTerminal::RestoreEchoAfterSignal();
@@ -302,7 +304,10 @@ struct Console {
             toolkit,
             terminal,
             options,
-            [](bool refused) { interruptsRefused = refused ? 1 : 0; });
+            [this](bool refused) {
+                refusedInterruptLine = "\ntovakctl: " + strings.Text("IDS_CTL_SETUP_NOT_INTERRUPTIBLE") + "\n";
+                interruptsRefused = refused ? 1 : 0;
+            });
         return session.Run();
     }
 };

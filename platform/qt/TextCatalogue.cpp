@@ -410,6 +410,8 @@ const char* const kTextIds[] = {
     //% "The plan's areas do not fit the drive: together they may take at most %1 MB. Nothing was "
     //% "sent to the drive."
     QT_TRID_NOOP("IDS_CTL_PLAN_TOO_LARGE"),
+    //% "The drive is being set up: it cannot be stopped now, or it would be left half set up."
+    QT_TRID_NOOP("IDS_CTL_SETUP_NOT_INTERRUPTIBLE"),
     //% "The new password was typed differently the second time. Nothing was sent to the drive."
     QT_TRID_NOOP("IDS_CTL_PASSWORDS_DIFFER"),
     //% "Unlock, lock and set up hardware-encrypting USB drives with time limits."

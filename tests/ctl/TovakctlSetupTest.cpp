@@ -28,8 +28,8 @@ std::string WritePlan(const SimFolder& folder, const std::string& plan) {
 }
 
 // A blank drive set up with one password and a typed key: the commit's requests in order, the reconnect,
-// the progress on standard error, the tool volume; the new password and nothing else unlocks it afterwards.
-// No secret is in the arguments, the environment, the output or a file.
+// the progress on standard error, Ctrl-C refused, the tool volume; the new password and nothing else unlocks it
+// afterwards. No secret is in the arguments, the environment, the output or a file.
 TEST(TovakctlSetup, SetsUpABlankDriveReconnectsItAndMakesItsToolVolume) {
     SimFolder folder;
     folder.Sim("create blank --serial NEW");
@@ -43,12 +43,15 @@ TEST(TovakctlSetup, SetsUpABlankDriveReconnectsItAndMakesItsToolVolume) {
     }
     started.Write(3, "Pw4-new\n");
     started.Write(4, "C0FFEE42\n");
+    // Ctrl-C once the drive was asked to reconnect (the tenth request) is refused, and the setup goes on.
+    ASSERT_TRUE(folder.WaitForLoggedRequests("NEW", 10));
+    ::kill(started.pid, SIGINT);
     const auto outcome = started.Finish();
     EXPECT_EQ(outcome.exitStatus, 0) << outcome.error;
     EXPECT_THAT(outcome.output, IsEmpty());
-    EXPECT_EQ(outcome.error,
-              "tovakctl: Setting up the drive. Please do not unplug it...\n"
-              "tovakctl: The drive has been set up. Press OK to finish.\n");
+    EXPECT_THAT(outcome.error, HasSubstr("tovakctl: Setting up the drive. Please do not unplug it...\n"));
+    EXPECT_THAT(outcome.error, HasSubstr("tovakctl: The drive is being set up: it cannot be stopped now"));
+    EXPECT_THAT(outcome.error, testing::EndsWith("tovakctl: The drive has been set up. Press OK to finish.\n"));
     auto requests = folder.TakeRequests("NEW");
     std::erase(requests, std::string(kTimeStatusRead));
     EXPECT_THAT(requests,
