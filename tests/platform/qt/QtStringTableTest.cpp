@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "BuildConstants.h"
-#include "QtTestSupport.h"
 #include "platform/headless/TsStringTable.h"
 #include "platform/qt/QtStringTable.h"
 #include "support/TempDir.h"
+#include "support/qt/QtTestSupport.h"
 
 namespace {
 

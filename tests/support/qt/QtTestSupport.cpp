@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "QtTestSupport.h"
+#include "support/qt/QtTestSupport.h"
 
 #include <gtest/gtest.h>
 

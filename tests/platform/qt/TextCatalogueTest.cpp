@@ -16,10 +16,10 @@
 #include <vector>
 
 #include "BuildConstants.h"
-#include "QtTestSupport.h"
 #include "platform/headless/TsStringTable.h"
 #include "platform/qt/QtStringTable.h"
 #include "platform/qt/TextCatalogue.h"
+#include "support/qt/QtTestSupport.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include <string>
 #include <vector>
 
-#include "QtTestSupport.h"
 #include "platform/qt/QtEventLoop.h"
 #include "platform/qt/QtStringTable.h"
 #include "platform/qt/QtToolkit.h"
 #include "platform/qt/QtWindow.h"
+#include "support/qt/QtTestSupport.h"
 
 namespace {
 

@@ -22,12 +22,12 @@
 #include <string>
 #include <vector>
 
-#include "QtTestSupport.h"
 #include "platform/qt/QtEventLoop.h"
 #include "platform/qt/QtStringTable.h"
 #include "platform/qt/QtToolkit.h"
 #include "platform/qt/QtWindow.h"
 #include "support/WindowOutlets.h"
+#include "support/qt/QtTestSupport.h"
 #include "ui_ToolkitTestWindow.h"
 
 namespace {

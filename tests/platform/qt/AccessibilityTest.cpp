@@ -21,12 +21,12 @@
 #include <string>
 #include <tuple>
 
-#include "QtTestSupport.h"
 #include "platform/qt/QtEventLoop.h"
 #include "platform/qt/QtStringTable.h"
 #include "platform/qt/QtToolkit.h"
 #include "platform/qt/QtWindow.h"
 #include "platform/qt/WindowRegistry.h"
+#include "support/qt/QtTestSupport.h"
 
 namespace {
 

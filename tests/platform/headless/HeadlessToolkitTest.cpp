@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "BuildConstants.h"
-#include "QtTestSupport.h"
 #include "platform/headless/HeadlessEventLoop.h"
 #include "platform/headless/HeadlessToolkit.h"
 #include "platform/headless/TsStringTable.h"
@@ -26,6 +25,7 @@
 #include "platform/qt/QtEventLoop.h"
 #include "platform/qt/QtToolkit.h"
 #include "platform/qt/QtWindow.h"
+#include "support/qt/QtTestSupport.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include <cstring>
 #include <fstream>
 
-#include "QtTestSupport.h"
 #include "platform/qt/SingleInstance.h"
 #include "support/TempDir.h"
+#include "support/qt/QtTestSupport.h"
 
 namespace {
 
