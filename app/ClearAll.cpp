@@ -122,16 +122,3 @@ void AppDelegate::MainSettingsAutoClearEraseAction() {
     Logout();
     TerminateApplication();
 }
-
-bool AppDelegate::ReadStatusRecord(tovak::DeviceStatusRecord& record) {
-    return RequestSucceeded(
-        XDEV07_GetDeviceStatus(Devices.CurrentUsbIntf.get(), record.bytes.data(), record.kLength, 0));
-}
-
-bool AppDelegate::RequestSucceeded(platform::RequestStatus status) {
-    if (status == platform::kStatusSuccess) {
-        return true;
-    }
-    ErrorMessageBox(status);
-    return false;
-}

@@ -2,7 +2,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "MainSettingsFixture.h"
+#include "support/MainSettingsFixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/TextFormat.h"
-#include "tests/app/SettingsFlowTestSupport.h"
+#include "support/SettingsFlowFixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "device/TOVAKctrl.h"
 #include "sim/Hex.h"
 #include "support/AppFixture.h"
-#include "tests/app/SettingsFlowTestSupport.h"
+#include "support/SettingsFlowFixture.h"
 
 // The application against the simulated drive's strict rules: each rule that a lenient simulator would let
 // pass is met by a flow here.

@@ -2,9 +2,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "MainSettingsFixture.h"
 #include "app/TextFormat.h"
 #include "device/TOVAKctrl.h"
+#include "support/MainSettingsFixture.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include <limits>
 
-#include "MainSettingsFixture.h"
 #include "app/DecimalText.h"
+#include "support/MainSettingsFixture.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 
 #include "sim/DriveStateFile.h"
 #include "sim/Hex.h"
+#include "support/DriveRecords.h"
 #include "support/TempDir.h"
-#include "tests/sim/DriveTestSupport.h"
 
 namespace {
 

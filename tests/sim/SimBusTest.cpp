@@ -7,7 +7,7 @@
 #include "platform/headless/HeadlessEventLoop.h"
 #include "platform/headless/VirtualClock.h"
 #include "sim/SimBus.h"
-#include "tests/sim/DriveTestSupport.h"
+#include "support/DriveRecords.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "platform/headless/VirtualClock.h"
 #include "sim/SimDrive.h"
-#include "tests/sim/DriveTestSupport.h"
+#include "support/DriveRecords.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "sim/DriveStateFile.h"
 #include "sim/SimBus.h"
 #include "sim/SimStore.h"
+#include "support/DriveRecords.h"
 #include "support/TempDir.h"
-#include "tests/sim/DriveTestSupport.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "sim/Hex.h"
 #include "sim/SimStore.h"
 #include "sim/SimTool.h"
+#include "support/DriveRecords.h"
 #include "support/TempDir.h"
-#include "tests/sim/DriveTestSupport.h"
 
 namespace {
 

@@ -13,11 +13,11 @@
 #include "platform/headless/VirtualClock.h"
 #include "platform/linux/ProcMountTable.h"
 #include "platform/linux/SysfsRegistry.h"
-#include "sim/DriveTestSupport.h"
 #include "sim/Hex.h"
 #include "sim/SimBus.h"
 #include "sim/SimStore.h"
 #include "sim/SimulatedHost.h"
+#include "support/DriveRecords.h"
 #include "support/TempDir.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "platform/headless/VirtualClock.h"
 #include "sim/SimDrive.h"
-#include "tests/sim/DriveTestSupport.h"
+#include "support/DriveRecords.h"
 
 // The simulated drive is as strict as the drive, so that a request the drive would refuse, or a record field
 // the application must not rely on, fails a test.

@@ -10,11 +10,11 @@
 
 #include "platform/headless/HeadlessEventLoop.h"
 #include "platform/headless/VirtualClock.h"
-#include "sim/DriveTestSupport.h"
 #include "sim/SimBus.h"
 #include "sim/SimStore.h"
 #include "sim/SimulatedHost.h"
 #include "sim/SysfsTree.h"
+#include "support/DriveRecords.h"
 #include "support/TempDir.h"
 
 namespace {
