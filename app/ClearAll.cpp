@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Clear-all, which takes the drive back to its state before any setup, and the immediate erase of the key.
 #include "app/AppDelegate.h"
 #include "device/IORegistry.h"
 #include "device/TOVAKctrl.h"

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The drive's disks and volumes as the flows reach them: finding its disks, releasing their volumes (with a
+// notice naming what holds one), and spinning the drive up.
 #include "BuildConstants.h"
 #include "app/AppDelegate.h"
 #include "app/ReleaseNotice.h"

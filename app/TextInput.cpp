@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Typing in a window's text field: the window that takes text input now checks its fields again.
 #include "app/AppDelegate.h"
 #include "app/SettingsOutlets.h"
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The main settings window's timed options: the auto-clear and auto log-off periods and the box that shows
+// the remaining time.
 #include "app/AppDelegate.h"
 #include "app/SettingsOutlets.h"
 #include "device/TOVAKctrl.h"

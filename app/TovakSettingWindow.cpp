@@ -1,13 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The progress window of a first setup, and the work that the timer carries on after the commit: the
+// drive's return, its tool area's disk, the tool volume and the copy of the application on it.
 #include "app/AccessOutlets.h"
 #include "app/AppDelegate.h"
 #include "app/ReleaseNotice.h"
 #include "app/TextFormat.h"
 #include "device/IORegistry.h"
 #include "disk/ToolPartition.h"
-
-// The progress window of a first setup, and the work that the timer carries on after the commit: the
-// drive's return, its tool area's disk, the tool volume and the copy of the application on it.
 
 void AppDelegate::ShowTovakSettingWindow() {
     LoadWindowOnce(TovakSettingWindow,

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The window shown after this program has unlocked the drive: leave it unlocked, log it off, or open its
+// settings.
 #include "app/AccessOutlets.h"
 #include "app/AppDelegate.h"
 

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The window of a drive that is already unlocked when the program finds it: leave it as it is, log it off,
+// or open its settings.
 #include "app/AccessOutlets.h"
 #include "app/AppDelegate.h"
 

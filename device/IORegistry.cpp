@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The media scan: the drive's disks and volumes found in the device registry (sysfs), after which it is named.
 #include "device/IORegistry.h"
 
 #include <memory>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The drive's vendor command set: one control request per function.
 #include "device/TOVAKctrl.h"
 
 #include <algorithm>

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// The code of the tovak-sim command, kept apart from its main() so that the tests run it in-process.
 #include "sim/SimTool.h"
 
 #include <algorithm>

@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+// Which drive the flows act on and what they trust it for: two drives with one serial number, a serial
+// number the kernel writes otherwise, short reads, a request that runs out of time, and the spin-up wait.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
