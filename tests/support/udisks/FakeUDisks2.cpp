@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "FakeUDisks2.h"
+#include "support/udisks/FakeUDisks2.h"
 
 #include <QByteArrayList>
 #include <QDBusArgument>

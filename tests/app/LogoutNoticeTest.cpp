@@ -5,10 +5,10 @@
 #include <fstream>
 
 #include "BuildConstants.h"
-#include "LogoffNotice.h"
 #include "app/TextFormat.h"
 #include "sim/SysfsTree.h"
 #include "support/AppFixture.h"
+#include "support/LogoutNotice.h"
 
 namespace {
 

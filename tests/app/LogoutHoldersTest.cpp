@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <fstream>
 
-#include "LogoffNotice.h"
 #include "app/TextFormat.h"
 #include "device/TOVAKctrl.h"
 #include "platform/linux/ProcMountTable.h"
 #include "support/AppFixture.h"
+#include "support/LogoutNotice.h"
 
 namespace {
 

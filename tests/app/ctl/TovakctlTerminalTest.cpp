@@ -5,7 +5,7 @@
 #include <pty.h>
 #include <termios.h>
 
-#include "ctl/TovakctlRun.h"
+#include "support/TovakctlRun.h"
 
 namespace {
 

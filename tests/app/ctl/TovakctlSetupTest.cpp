@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ctl/TovakctlRun.h"
+#include "support/TovakctlRun.h"
 
 namespace {
 

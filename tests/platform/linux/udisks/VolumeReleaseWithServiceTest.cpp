@@ -2,12 +2,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "ServiceFixture.h"
 #include "disk/ToolPartition.h"
 #include "disk/VolumeRelease.h"
 #include "platform/linux/ProcMountTable.h"
 #include "support/MapHolders.h"
 #include "support/TempDir.h"
+#include "support/udisks/ServiceFixture.h"
 
 namespace udisks_test {
 namespace {

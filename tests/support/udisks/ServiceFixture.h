@@ -8,9 +8,9 @@
 #include <functional>
 #include <optional>
 
-#include "FakeUDisks2.h"
-#include "PrivateBus.h"
 #include "platform/linux/UDisks2Operations.h"
+#include "support/udisks/FakeUDisks2.h"
+#include "support/udisks/PrivateBus.h"
 
 namespace udisks_test {
 

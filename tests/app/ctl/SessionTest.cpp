@@ -8,8 +8,8 @@
 #include <functional>
 
 #include "app/ctl/CommandLineSession.h"
-#include "ctl/TovakctlRun.h"
 #include "support/AppFixture.h"
+#include "support/TovakctlRun.h"
 
 namespace {
 

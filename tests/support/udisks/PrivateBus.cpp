@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "PrivateBus.h"
+#include "support/udisks/PrivateBus.h"
 
 namespace udisks_test {
 

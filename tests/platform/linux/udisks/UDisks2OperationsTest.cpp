@@ -7,7 +7,7 @@
 #include <ostream>
 #include <string>
 
-#include "ServiceFixture.h"
+#include "support/udisks/ServiceFixture.h"
 
 namespace udisks_test {
 namespace {

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ctl/TovakctlRun.h"
+#include "support/TovakctlRun.h"
 
 namespace {
 
