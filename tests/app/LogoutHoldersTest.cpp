@@ -25,9 +25,9 @@ using testing_support::kLogoutRequest;
 
 // Log-off through the application on the simulated host, where the secure area's partition (sdc1) may carry
 // an encrypted container, a logical volume or a bare mapping whose file system is what the owner uses.
-class LogoffReleaseTest : public testing::Test {
+class LogoutHoldersTest : public testing::Test {
 protected:
-    LogoffReleaseTest() {
+    LogoutHoldersTest() {
         drive_.SetRequestObserver([this](const sim::LoggedRequest& request) {
             if (request.setup.bRequest == tovak::kCmdLogout) {
                 mountsAtLogout_ = MountedFrom();
@@ -60,7 +60,7 @@ protected:
     std::optional<std::vector<std::string>> mountsAtLogout_;
 };
 
-class ClosableHolderTest : public LogoffReleaseTest, public testing::WithParamInterface<sim::HolderKind> {};
+class ClosableHolderTest : public LogoutHoldersTest, public testing::WithParamInterface<sim::HolderKind> {};
 
 TEST_P(ClosableHolderTest, TheHoldersFileSystemIsReleasedBeforeTheDriveLocks) {
     const auto holder = world_.Host().AddHolder("sdc1", GetParam());
@@ -88,7 +88,7 @@ INSTANTIATE_TEST_SUITE_P(Kinds,
                          });
 
 // The kernel drops a mapping whose device has gone; the simulated host does the same.
-TEST_F(LogoffReleaseTest, AHolderGoesWithTheSecureAreaWhenTheDriveLocksOnItsOwn) {
+TEST_F(LogoutHoldersTest, AHolderGoesWithTheSecureAreaWhenTheDriveLocksOnItsOwn) {
     world_.Host().AddHolder("sdc1", sim::HolderKind::kEncryptedContainer);
     drive_.MutableState().securityState = tovak::kStateLockedFinalStage;
     world_.Host().Refresh();
@@ -98,7 +98,7 @@ TEST_F(LogoffReleaseTest, AHolderGoesWithTheSecureAreaWhenTheDriveLocksOnItsOwn)
     EXPECT_FALSE(world_.Host().SetBusy("dm-0", true));
 }
 
-TEST_F(LogoffReleaseTest, ABusyHoldersFileSystemKeepsTheDriveUnlockedAndIsNamed) {
+TEST_F(LogoutHoldersTest, ABusyHoldersFileSystemKeepsTheDriveUnlockedAndIsNamed) {
     world_.Host().AddHolder("sdc1", sim::HolderKind::kEncryptedContainer);
     ASSERT_TRUE(world_.Host().SetBusy("dm-0", true));
 
@@ -110,7 +110,7 @@ TEST_F(LogoffReleaseTest, ABusyHoldersFileSystemKeepsTheDriveUnlockedAndIsNamed)
     EXPECT_THAT(MountedFrom(), ElementsAre("/dev/sdb1", "/dev/sdd1", "/dev/mapper/luks-sdc1"));
 }
 
-TEST_F(LogoffReleaseTest, AMappingTheDiskServiceCannotCloseKeepsTheDriveUnlocked) {
+TEST_F(LogoutHoldersTest, AMappingTheDiskServiceCannotCloseKeepsTheDriveUnlocked) {
     world_.Host().AddHolder("sdc1", sim::HolderKind::kPlainMapping);
 
     ClickLogOff();
@@ -120,7 +120,7 @@ TEST_F(LogoffReleaseTest, AMappingTheDiskServiceCannotCloseKeepsTheDriveUnlocked
     EXPECT_THAT(MountedFrom(), Contains("/dev/mapper/plain-sdc1"));
 }
 
-TEST_F(LogoffReleaseTest, AnUnreadableMountTableKeepsTheDriveUnlocked) {
+TEST_F(LogoutHoldersTest, AnUnreadableMountTableKeepsTheDriveUnlocked) {
     std::filesystem::remove(world_.MountsFile());
 
     ClickLogOff();
@@ -129,7 +129,7 @@ TEST_F(LogoffReleaseTest, AnUnreadableMountTableKeepsTheDriveUnlocked) {
     ExpectStillUnlockedWith(UnmountNotice("/dev/sdc", world_.Text("IDS_ERR_UNMOUNT_MOUNTS_UNREADABLE")));
 }
 
-TEST_F(LogoffReleaseTest, HoldersThatCannotBeReadKeepTheDriveUnlocked) {
+TEST_F(LogoutHoldersTest, HoldersThatCannotBeReadKeepTheDriveUnlocked) {
     world_.Host().AddHolder("sdc1", sim::HolderKind::kEncryptedContainer);
     const auto holders = world_.Host().BlockClassFolder() / "sdc1" / "holders";
     std::filesystem::remove_all(holders);

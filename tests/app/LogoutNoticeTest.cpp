@@ -20,9 +20,9 @@ using testing_support::kAreaTableRead;
 
 // Log-off of an unlocked drive whose secure area is sdc, with the recorded disk operations: what the notice
 // says when the secure area's volume cannot be released.
-class ReleaseNoticeTest : public testing::Test {
+class LogoutNoticeTest : public testing::Test {
 protected:
-    ReleaseNoticeTest() {
+    LogoutNoticeTest() {
         const auto usb = tree_.AddUsbDevice(2, 1, build::kVendorId, build::kProductId, std::string("TVK0009"));
         tree_.AddUsbDisk(usb, 0, {"sdb", "ZOLMERA", "TOVAK DISK1", 1});
         sdc1_ = tree_.AddUsbDisk(usb, 1, {"sdc", "ZOLMERA", "TOVAK DISK2", 1}) / "sdc1";
@@ -59,7 +59,7 @@ protected:
 };
 
 // The service says "not mounted", and the table, read again, still lists the volume: a mount made past it.
-TEST_F(ReleaseNoticeTest, AVolumeThatStaysMountedIsNamedWithItsMountPoint) {
+TEST_F(LogoutNoticeTest, AVolumeThatStaysMountedIsNamedWithItsMountPoint) {
     Mount({"/dev/sdc1 /mnt/by\\040hand vfat rw 0 0"});
     world_.Disks().QueueResult(
         platform::DiskResult::Failure(platform::kDiskErrorNotMounted, "Device `/dev/sdc1' is not mounted"));
@@ -71,7 +71,7 @@ TEST_F(ReleaseNoticeTest, AVolumeThatStaysMountedIsNamedWithItsMountPoint) {
 }
 
 // A volume in use is named by its mount point, with the programs of the owner that use it.
-TEST_F(ReleaseNoticeTest, ABusyVolumeIsNamedByItsMountPointWithTheProgramsThatUseIt) {
+TEST_F(LogoutNoticeTest, ABusyVolumeIsNamedByItsMountPointWithTheProgramsThatUseIt) {
     Mount({"/dev/sdc1 /media/owner/TOVAK\\040DISK2 vfat rw 0 0"});
     const auto shell = world_.ProcFolder() / "4242";
     std::filesystem::create_directories(shell / "fd");
@@ -86,7 +86,7 @@ TEST_F(ReleaseNoticeTest, ABusyVolumeIsNamedByItsMountPointWithTheProgramsThatUs
                             FormatText(world_.Text("IDS_ERR_UNMOUNT_USED_BY"), {"bash (4242)"}));
 }
 
-TEST_F(ReleaseNoticeTest, ALogicalVolumeWithoutTheServicesLvmSupportSaysWhatToInstall) {
+TEST_F(LogoutNoticeTest, ALogicalVolumeWithoutTheServicesLvmSupportSaysWhatToInstall) {
     tree_.AddMappedDevice("dm-0", sdc1_, "vg0-data", "LVM-0123");
     world_.Disks().QueueResult(platform::DiskResult::Failure(platform::kDiskErrorNoLvmSupport, "no LVM support"));
 

@@ -16,9 +16,9 @@ using testing_support::BlockOf;
 
 // The controller on the headless toolkit against a simulated drive and the simulated host: the disks it
 // scans, the volumes it releases and the drive it logs off all come from the simulation.
-class SimulatedLogoutTest : public testing::Test {
+class LogoutSimulatedHostTest : public testing::Test {
 protected:
-    SimulatedLogoutTest() {
+    LogoutSimulatedHostTest() {
         drive_.SetRequestObserver([this](const sim::LoggedRequest& request) {
             if (request.setup.bRequest == tovak::kCmdLogout) {
                 mountsAtLogout_ = Mounts();
@@ -48,7 +48,7 @@ protected:
     std::optional<std::vector<MountedFileSystem>> mountsAtLogout_;
 };
 
-TEST_F(SimulatedLogoutTest, LogOffEjectsTheSecureAreasVolumeBeforeTheDriveLocks) {
+TEST_F(LogoutSimulatedHostTest, LogOffEjectsTheSecureAreasVolumeBeforeTheDriveLocks) {
     ASSERT_THAT(MountedFrom(), ElementsAre("/dev/sdb1", "/dev/sdc1", "/dev/sdd1"));
     ClickLogOff();
 
@@ -59,7 +59,7 @@ TEST_F(SimulatedLogoutTest, LogOffEjectsTheSecureAreasVolumeBeforeTheDriveLocks)
     EXPECT_TRUE(world_.Loop().QuitCalled());
 }
 
-TEST_F(SimulatedLogoutTest, ABusySecureVolumeKeepsTheDriveUnlockedAndIsNamed) {
+TEST_F(LogoutSimulatedHostTest, ABusySecureVolumeKeepsTheDriveUnlockedAndIsNamed) {
     ASSERT_TRUE(world_.Host().SetBusy("sdc1", true));
     ClickLogOff();
 
