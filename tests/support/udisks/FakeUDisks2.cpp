@@ -219,6 +219,10 @@ void FakeUDisks2::NeverAnswer(const QString& method) {
     unanswered_.insert(method);
 }
 
+void FakeUDisks2::FailAfterWorkNext(const QString& method, const QString& errorMessage) {
+    failuresAfterWork_[method].append(errorMessage);
+}
+
 std::vector<std::string> FakeUDisks2::CallSummary() const {
     std::vector<std::string> summary;
     for (const Call& call : calls_) {
@@ -253,12 +257,36 @@ bool FakeUDisks2::handleMessage(const QDBusMessage& message, const QDBusConnecti
         return connection.send(message.createErrorReply(failure.name, failure.message));
     }
     replySlowly_ = false;
-    const QDBusMessage reply = Answer(message);
+    QDBusMessage reply = Answer(message);
+    const bool failAfterWork = !failuresAfterWork_.value(method).isEmpty() && reply.type() == QDBusMessage::ReplyMessage;
+    if (failAfterWork) {
+        reply = SlowFailure(message, failuresAfterWork_[method].takeFirst());
+        ReplacePartitionsLater(message.path());
+    }
     if (!replySlowly_) {
         return connection.send(reply);
     }
     QTimer::singleShot(slowFailureDelay_, this, [connection, reply] { connection.send(reply); });
     return true;
+}
+
+// The disk's partitions leave at once and come back, as new objects at the same paths (the service names
+// them by their devices), a while after the answer.
+void FakeUDisks2::ReplacePartitionsLater(const QString& disk) {
+    for (auto object = objects_.begin(); object != objects_.end();) {
+        const QString table =
+            object.value().value(kPartition).value(QStringLiteral("Table")).value<QDBusObjectPath>().path();
+        if (table == disk) {
+            replaced_.insert(object.key(), object.value());
+            object = objects_.erase(object);
+        } else {
+            ++object;
+        }
+    }
+    QTimer::singleShot(slowFailureDelay_ + rescanDelay_, this, [this] {
+        objects_.insert(replaced_);
+        replaced_.clear();
+    });
 }
 
 QDBusMessage FakeUDisks2::Answer(const QDBusMessage& message) {
@@ -350,7 +378,8 @@ QDBusMessage FakeUDisks2::Format(const QDBusMessage& message) {
     // The old partitions go with the table; their file systems' signatures stay on the disk unless it is
     // zeroed.
     const bool zeroed =
-        qdbus_cast<QVariantMap>(message.arguments().value(1)).value(QStringLiteral("erase")) == QStringLiteral("zero");
+        qdbus_cast<QVariantMap>(message.arguments().value(1)).value(QStringLiteral("erase")) == QStringLiteral("zero") &&
+        !keptSignatures_.contains(message.path());
     objects_.removeIf([&message, zeroed, this](const auto& object) {
         const bool partition =
             object.value().value(kPartition).value(QStringLiteral("Table")).template value<QDBusObjectPath>().path() ==
@@ -362,6 +391,8 @@ QDBusMessage FakeUDisks2::Format(const QDBusMessage& message) {
     });
     if (zeroed) {
         oldSignatures_.remove(message.path());
+    } else if (keptSignatures_.contains(message.path())) {
+        oldSignatures_.insert(message.path());
     }
     QMap<QString, QVariantMap>& interfaces = objects_[QDBusObjectPath(message.path())];
     interfaces.remove(kFilesystem);
@@ -377,11 +408,18 @@ QDBusMessage FakeUDisks2::CreatePartitionAndFormat(const QDBusMessage& message) 
     const QString name = LastPathElement(disk);
     const QString partition =
         AddPartition(name + (name.back().isDigit() ? QStringLiteral("p1") : QStringLiteral("1")), disk);
-    Properties(partition, kPartition)[QStringLiteral("Type")] = message.arguments().value(2).toString();
+    QVariantMap& properties = Properties(partition, kPartition);
+    properties[QStringLiteral("Number")] = 1u;
+    properties[QStringLiteral("Offset")] = message.arguments().value(0).toULongLong();
+    properties[QStringLiteral("Type")] = message.arguments().value(2).toString();
     if (oldSignatures_.contains(disk)) {
         return SlowFailure(message,
                            QStringLiteral("Error synchronizing after initial wipe: Timed out waiting for object"));
     }
+    QVariantMap& block = Properties(partition, kBlock);
+    block[QStringLiteral("IdType")] = message.arguments().value(5).toString();
+    block[QStringLiteral("IdLabel")] =
+        qdbus_cast<QVariantMap>(message.arguments().value(6)).value(QStringLiteral("label")).toString();
     AddFilesystem(partition, QString());
     return message.createReply(QVariant::fromValue(QDBusObjectPath(partition)));
 }

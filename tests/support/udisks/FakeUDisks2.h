@@ -75,6 +75,9 @@ public:
     QString AddLogicalVolume(const QString& group, const QString& name, const QString& blockName);
     bool Exists(const QString& path) const;
     bool HasPartitionTable(const QString& disk) const;
+    // Old file systems' signatures stay on the disk even through a zeroing (one cut short): a new partition
+    // fails its format after a while, left without a file system.
+    void KeepOldSignatures(const QString& disk) { keptSignatures_.insert(disk); }
 
     // Whether the LVM module (udisks2-lvm2) is installed; it is unless told otherwise. It is enabled only by
     // Manager.EnableModules(true).
@@ -97,6 +100,12 @@ public:
     void FailNext(const QString& method, const QString& errorName, const QString& errorMessage);
     // Calls of `method` are never answered.
     void NeverAnswer(const QString& method);
+    // The next call of `method` (a format) does its work, then fails slowly with Error.Failed and this text,
+    // as the service does when the kernel's re-reading of the partitions replaced the object it waited for:
+    // the disk's partitions go, and come back as new objects a while after the answer.
+    void FailAfterWorkNext(const QString& method, const QString& errorMessage);
+    // How long after such an answer the replaced partitions come back.
+    void SetRescanDelay(std::chrono::milliseconds delay) { rescanDelay_ = delay; }
 
     const std::vector<Call>& Calls() const { return calls_; }
     // Each call as its method and the last element of its object's path: "Filesystem.Unmount sdb1".
@@ -134,6 +143,7 @@ private:
     QString DevicePath(const QString& block) const;
     QString MountedFrom(const QString& block) const;
     void SetMountPoints(const QString& block, const QStringList& mountPoints);
+    void ReplacePartitionsLater(const QString& disk);
     void WriteMountsFile();
 
     struct UnknownMount {
@@ -146,6 +156,7 @@ private:
     QMap<QDBusObjectPath, QMap<QString, QVariantMap>> objects_;
     QSet<QString> heldOpen_;
     QSet<QString> mountBusy_;
+    QSet<QString> keptSignatures_;
     QSet<QString> oldSignatures_;  // disks whose old partitions' file systems were not zeroed
     bool lvmModuleInstalled_ = true;
     bool lvmModuleEnabled_ = false;
@@ -157,6 +168,9 @@ private:
     bool replySlowly_ = false;  // the answer being made is a slow failure
     QMap<QString, QList<Failure>> failures_;
     QSet<QString> unanswered_;
+    QMap<QString, QStringList> failuresAfterWork_;
+    std::chrono::milliseconds rescanDelay_{50};
+    QMap<QDBusObjectPath, QMap<QString, QVariantMap>> replaced_;  // partitions gone in a rescan, until they come back
     std::vector<Call> calls_;
 };
 

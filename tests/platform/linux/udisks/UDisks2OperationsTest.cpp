@@ -309,7 +309,13 @@ TEST_P(EraseFailureTest, StopsAtTheCallThatFailed) {
     fake_.FailNext(failing, name, message);
 
     ExpectFailure(operations_->EraseToolDisk("sdd", "TOVAK TOOL"), name, message);
-    EXPECT_EQ(fake_.Calls().back().method.toStdString(), GetParam());
+    // The disk may be looked at again after a failed format step; no further step is sent.
+    std::vector<std::string> methods;
+    for (const auto& call : fake_.Calls()) {
+        methods.push_back(call.method.toStdString());
+    }
+    std::erase(methods, "ObjectManager.GetManagedObjects");
+    EXPECT_EQ(methods.back(), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(EachStep,
@@ -317,6 +323,61 @@ INSTANTIATE_TEST_SUITE_P(EachStep,
                          testing::Values("Block.Format",
                                          "PartitionTable.CreatePartitionAndFormat",
                                          "Filesystem.Mount"));
+
+// The service may fail a format step that it did: the kernel's re-reading of the partitions replaced the
+// object it waited for. The disk then shows what the step made, and the erase goes on.
+struct RacedStep {
+    const char* method;
+    const char* message;
+};
+
+void PrintTo(const RacedStep& step, std::ostream* out) {
+    *out << step.method;
+}
+
+class EraseRaceTest : public EraseTest, public testing::WithParamInterface<RacedStep> {};
+
+TEST_P(EraseRaceTest, AStepThatFailedAfterDoingItsWorkIsLookedAtAgainAndTheEraseGoesOn) {
+    fake_.FailAfterWorkNext(QString::fromLatin1(GetParam().method), QString::fromLatin1(GetParam().message));
+
+    const DiskResult result = operations_->EraseToolDisk("sdd", "TOVAK TOOL");
+
+    EXPECT_TRUE(result.Succeeded()) << result.errorName << ": " << result.errorMessage;
+    std::vector<std::string> steps = fake_.CallSummary();
+    std::erase(steps, "ObjectManager.GetManagedObjects UDisks2");
+    EXPECT_THAT(steps,
+                ElementsAre("Manager.ResolveDevice Manager",
+                            "Block.Format sdd",
+                            "PartitionTable.CreatePartitionAndFormat sdd",
+                            "Filesystem.Mount sdd1"));
+    EXPECT_TRUE(fake_.IsMounted(QStringLiteral("/org/freedesktop/UDisks2/block_devices/sdd1")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EachFormatStep,
+    EraseRaceTest,
+    testing::Values(RacedStep{"Block.Format",
+                              "Error synchronizing after formatting with type `dos': Timed out waiting for object"},
+                    RacedStep{"PartitionTable.CreatePartitionAndFormat",
+                              "Error synchronizing after formatting with type `vfat': Timed out waiting for object"}),
+    [](const testing::TestParamInfo<RacedStep>& step) {
+        return QString::fromLatin1(step.param.method).section(QLatin1Char('.'), -1).toStdString();
+    });
+
+// Looked at again, a partition without the tool's FAT volume is not mounted: the service's failure stands.
+TEST_F(EraseTest, APartitionLeftWithoutAFileSystemIsNotMounted) {
+    fake_.KeepOldSignatures(QStringLiteral("/org/freedesktop/UDisks2/block_devices/sdd"));
+
+    const DiskResult result = operations_->EraseToolDisk("sdd", "TOVAK TOOL");
+
+    ExpectFailure(result,
+                  QStringLiteral("org.freedesktop.UDisks2.Error.Failed"),
+                  QStringLiteral("Error synchronizing after initial wipe: Timed out waiting for object"));
+    std::vector<std::string> steps = fake_.CallSummary();
+    EXPECT_EQ(steps.back(), "ObjectManager.GetManagedObjects UDisks2");
+    std::erase(steps, "ObjectManager.GetManagedObjects UDisks2");
+    EXPECT_EQ(steps.back(), "PartitionTable.CreatePartitionAndFormat sdd");
+}
 
 // A format that the service never answers ends with its own time-out, and nothing is sent after it.
 TEST_F(EraseTest, AFormatThatIsNeverAnsweredFailsAfterTheFormatTimeOut) {
