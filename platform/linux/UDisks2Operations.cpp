@@ -32,6 +32,10 @@ const QString kPartition = QStringLiteral("org.freedesktop.UDisks2.Partition");
 const QString kManagerLvm2 = QStringLiteral("org.freedesktop.UDisks2.Manager.LVM2");
 // How often the service's objects are read again while its LVM module looks for a logical volume.
 constexpr std::chrono::milliseconds kLvmScanPoll{200};
+// How often the service's objects are read again after a format step failed.
+constexpr std::chrono::milliseconds kRescanPoll{100};
+// The service's own failure, as opposed to a refusal (authorization, a busy device) or our time-out.
+constexpr char kServiceFailed[] = "org.freedesktop.UDisks2.Error.Failed";
 // udev names a logical volume's device by its device-mapper UUID, which starts so.
 const QByteArray kLogicalVolumeLink = QByteArrayLiteral("/dev/disk/by-id/dm-uuid-LVM-");
 
@@ -141,6 +145,42 @@ struct UDisks2Operations::ManagedObjects {
         }
         const QString drive = DriveOf(Interfaces(blockPath));
         return !drive.isEmpty() && DriveOf(byPath.value(path)) == drive;
+    }
+
+    // The block devices whose partition table is the disk's.
+    QStringList PartitionsOf(const QString& diskPath) const {
+        QStringList partitions;
+        for (auto object = byPath.cbegin(); object != byPath.cend(); ++object) {
+            if (PathProperty(object.value(), kPartition, QStringLiteral("Table")) == diskPath) {
+                partitions << object.key().path();
+            }
+        }
+        return partitions;
+    }
+
+    bool HasDosTable(const QString& diskPath) const {
+        const InterfaceProperties disk = Interfaces(diskPath);
+        return disk.contains(kPartitionTable) &&
+               disk.value(kPartitionTable).value(QStringLiteral("Type")).toString() == QLatin1String("dos");
+    }
+
+    // The disk's only partition when it is the tool volume as the erase makes it: number 1 at the tool
+    // offset, FAT16 LBA, a vfat file system with the label; an empty text otherwise.
+    QString ToolPartitionOf(const QString& diskPath, const QString& label) const {
+        const QStringList partitions = PartitionsOf(diskPath);
+        if (!HasDosTable(diskPath) || partitions.size() != 1) {
+            return {};
+        }
+        const InterfaceProperties interfaces = Interfaces(partitions.first());
+        const QVariantMap partition = interfaces.value(kPartition);
+        const QVariantMap block = interfaces.value(kBlock);
+        const bool made = partition.value(QStringLiteral("Number")).toUInt() == 1 &&
+                          partition.value(QStringLiteral("Offset")).toULongLong() == kToolPartitionOffset &&
+                          partition.value(QStringLiteral("Type")).toString() == kFat16LbaPartitionType &&
+                          block.value(QStringLiteral("IdType")).toString() == QLatin1String("vfat") &&
+                          block.value(QStringLiteral("IdLabel")).toString() == label &&
+                          interfaces.contains(kFilesystem);
+        return made ? partitions.first() : QString();
     }
 
     // A block device of the disk that is still mounted or holds an unlocked container's clear text, if any.
@@ -256,7 +296,15 @@ DiskResult UDisks2Operations::EraseToolDisk(const std::string& bsdName, const st
 DiskResult UDisks2Operations::FormatAsDos(const QString& disk) {
     const QList<QVariant> arguments{QStringLiteral("dos"),
                                     QVariantMap{{QStringLiteral("erase"), QStringLiteral("zero")}}};
-    return Call(disk, kBlock, QStringLiteral("Format"), arguments, QString(), timeouts_.format).result;
+    const DiskResult result =
+        Call(disk, kBlock, QStringLiteral("Format"), arguments, QString(), timeouts_.format).result;
+    if (result.errorName != kServiceFailed) {
+        return result;
+    }
+    const QString table = AwaitOnDisk([&disk](const ManagedObjects& objects) {
+        return objects.HasDosTable(disk) && objects.PartitionsOf(disk).isEmpty() ? disk : QString();
+    });
+    return table.isEmpty() ? result : DiskResult::Success();
 }
 
 DiskResult UDisks2Operations::CreateAndMountToolVolume(const QString& disk, const std::string& label) {
@@ -274,10 +322,17 @@ DiskResult UDisks2Operations::CreateAndMountToolVolume(const QString& disk, cons
                                arguments,
                                QStringLiteral("o"),
                                timeouts_.format);
-    if (!created.result.Succeeded()) {
+    QString partition;
+    if (created.result.Succeeded()) {
+        partition = created.arguments.at(0).value<QDBusObjectPath>().path();
+    } else if (created.result.errorName == kServiceFailed) {
+        const QString wanted = QString::fromStdString(label);
+        partition = AwaitOnDisk(
+            [&disk, &wanted](const ManagedObjects& objects) { return objects.ToolPartitionOf(disk, wanted); });
+    }
+    if (partition.isEmpty()) {
         return created.result;
     }
-    const QString partition = created.arguments.at(0).value<QDBusObjectPath>().path();
     return Call(partition, kFilesystem, QStringLiteral("Mount"), {QVariantMap()}, QStringLiteral("s"), timeouts_.other)
         .result;
 }
@@ -295,6 +350,21 @@ DiskResult UDisks2Operations::Mount(const std::string& bsdName) {
         result.mountPoint = mounted.arguments.at(0).toString().toStdString();
     }
     return result;
+}
+
+QString UDisks2Operations::AwaitOnDisk(const std::function<QString(const ManagedObjects&)>& made) {
+    const auto end = std::chrono::steady_clock::now() + timeouts_.rescan;
+    ManagedObjects objects;
+    while (ReadManagedObjects(objects).Succeeded()) {
+        if (const QString found = made(objects); !found.isEmpty()) {
+            return found;
+        }
+        if (std::chrono::steady_clock::now() >= end) {
+            break;
+        }
+        Pause(kRescanPoll);
+    }
+    return {};
 }
 
 void UDisks2Operations::Pause(std::chrono::milliseconds duration) {

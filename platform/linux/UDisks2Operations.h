@@ -20,6 +20,7 @@ struct UDisks2Timeouts {
     std::chrono::milliseconds format{60'000};   // formatting a disk or a new partition
     std::chrono::milliseconds other{25'000};    // every other call; a busy lock or deactivation fails in 5-8 s
     std::chrono::milliseconds lvmScan{10'000};  // the LVM module finding a logical volume after it is loaded
+    std::chrono::milliseconds rescan{3'000};    // a disk's partitions coming back after the kernel re-read them
 };
 
 // Disk operations through the UDisks2 service on D-Bus (the system bus unless told otherwise). No root is
@@ -40,6 +41,12 @@ struct UDisks2Timeouts {
 // logical volumes only once its LVM module is loaded, which it does on Manager.EnableModules(true): a holder
 // that is neither is looked at again after that call. A logical volume (as udev's links name it) that the
 // service still cannot tell fails with kDiskErrorNoLvmSupport.
+//
+// EraseToolDisk formats the disk as dos, creates one FAT partition on it and mounts that. The service may
+// fail a format step that it did ("Timed out waiting for object": the kernel's re-reading of the partitions
+// replaced the object it waited for). After a failure of the service's own (Error.Failed) in either step,
+// the disk's objects are read again, for a few seconds at most: the erase goes on only when the disk shows
+// exactly what the step should have made, and otherwise fails with the service's answer.
 class UDisks2Operations : public DiskOperations {
 public:
     // Runs the event loop until `done` returns true.
@@ -81,6 +88,9 @@ private:
     DiskResult UnmountMountedVolumesOfDisk(const ManagedObjects& objects, const QString& blockPath);
     DiskResult FormatAsDos(const QString& disk);
     DiskResult CreateAndMountToolVolume(const QString& disk, const std::string& label);
+    // Reads the service's objects again until `made` finds what a format step should have made on the disk,
+    // for at most the rescan time; gives the path it found, or an empty text.
+    QString AwaitOnDisk(const std::function<QString(const ManagedObjects&)>& made);
     DiskResult EjectMediumIfEjectable(const ManagedObjects& objects, const QString& blockPath);
     DiskResult UnmountEveryMountPoint(const QString& path, const QStringList& mountPoints);
     DiskResult EnableModules();

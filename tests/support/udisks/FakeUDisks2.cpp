@@ -258,7 +258,8 @@ bool FakeUDisks2::handleMessage(const QDBusMessage& message, const QDBusConnecti
     }
     replySlowly_ = false;
     QDBusMessage reply = Answer(message);
-    const bool failAfterWork = !failuresAfterWork_.value(method).isEmpty() && reply.type() == QDBusMessage::ReplyMessage;
+    const bool failAfterWork =
+        !failuresAfterWork_.value(method).isEmpty() && reply.type() == QDBusMessage::ReplyMessage;
     if (failAfterWork) {
         reply = SlowFailure(message, failuresAfterWork_[method].takeFirst());
         ReplacePartitionsLater(message.path());
@@ -377,9 +378,9 @@ QDBusMessage FakeUDisks2::Format(const QDBusMessage& message) {
     }
     // The old partitions go with the table; their file systems' signatures stay on the disk unless it is
     // zeroed.
-    const bool zeroed =
-        qdbus_cast<QVariantMap>(message.arguments().value(1)).value(QStringLiteral("erase")) == QStringLiteral("zero") &&
-        !keptSignatures_.contains(message.path());
+    const bool zeroed = qdbus_cast<QVariantMap>(message.arguments().value(1)).value(QStringLiteral("erase")) ==
+                            QStringLiteral("zero") &&
+                        !keptSignatures_.contains(message.path());
     objects_.removeIf([&message, zeroed, this](const auto& object) {
         const bool partition =
             object.value().value(kPartition).value(QStringLiteral("Table")).template value<QDBusObjectPath>().path() ==

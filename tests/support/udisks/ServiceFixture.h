@@ -35,7 +35,12 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(bus_.Start());
         ASSERT_TRUE(fake_.Register(bus_.Connect(QStringLiteral("fake-udisks2"))));
-        operations_.emplace(RunLoopUntil, [this] { return bus_.Connect(QStringLiteral("client")); });
+        // A failed format step is looked at again for a short while only: the fake's partitions come back
+        // within it.
+        operations_.emplace(
+            RunLoopUntil,
+            [this] { return bus_.Connect(QStringLiteral("client")); },
+            platform::UDisks2Timeouts{.rescan = std::chrono::milliseconds(400)});
     }
 
     // A USB drive with a disk "sdb" whose partitions 1 and 2 are mounted and 3 is not.
