@@ -45,6 +45,13 @@ constexpr qulonglong kToolPartitionOffset = 1024 * 1024;
 constexpr qulonglong kRestOfDisk = 0;
 const QString kFat16LbaPartitionType = QStringLiteral("0x0e");
 
+// A dos partition's type as the service tells it, "0x0e"; read as a number so that its spelling does not
+// matter.
+bool IsFat16LbaType(const QString& type) {
+    bool number = false;
+    return type.toUInt(&number, 0) == kFat16LbaPartitionType.toUInt(nullptr, 0) && number;
+}
+
 // The service's objects: object path, then interface name, then property name.
 using InterfaceProperties = QMap<QString, QVariantMap>;
 
@@ -176,7 +183,7 @@ struct UDisks2Operations::ManagedObjects {
         const QVariantMap block = interfaces.value(kBlock);
         const bool made = partition.value(QStringLiteral("Number")).toUInt() == 1 &&
                           partition.value(QStringLiteral("Offset")).toULongLong() == kToolPartitionOffset &&
-                          partition.value(QStringLiteral("Type")).toString() == kFat16LbaPartitionType &&
+                          IsFat16LbaType(partition.value(QStringLiteral("Type")).toString()) &&
                           block.value(QStringLiteral("IdType")).toString() == QLatin1String("vfat") &&
                           block.value(QStringLiteral("IdLabel")).toString() == label &&
                           interfaces.contains(kFilesystem);
