@@ -10,6 +10,7 @@
 #include "app/ctl/CommandLineSession.h"
 #include "support/AppFixture.h"
 #include "support/TovakctlRun.h"
+#include "support/UsualSetupPlan.h"
 
 namespace {
 
@@ -209,37 +210,7 @@ protected:
     static void PlanThroughTheWindows(AppWorld& world, bool twoPasswords) {
         auto& toolkit = world.Toolkit();
         auto& window = *toolkit.FindWindow("MainSettingsWindow");
-        toolkit.OnModalRun("AreaSettingsWindow", [](platform::HeadlessWindow& dialog) {
-            dialog.TypeText("Disk1CapacityText", "100");
-            dialog.TypeText("Disk2CapacityText", "50");
-            dialog.Click("Disk2SecureCheckBox");
-            dialog.Click("AreaSettingsOKButton");
-        });
-        window.Click("AreaSettingsButton");
-        toolkit.OnModalRun("PasswordSettingsWindow", [twoPasswords](platform::HeadlessWindow& dialog) {
-            dialog.PickRadioTag("PS_1stOnlyOr1stAnd2ndRadioButton", twoPasswords ? 1 : 0);
-            dialog.TypeText("PS_1stPasswordText", "first pw");
-            dialog.TypeText("PS_Again1stPasswordText", "first pw");
-            if (twoPasswords) {
-                dialog.TypeText("PS_2ndPasswordText", "second pw");
-                dialog.TypeText("PS_Again2ndPasswordText", "second pw");
-                dialog.TypeText("PS_2ndPasswordNumberOfTrials", "5");
-            }
-            dialog.Click("PS_OKButton");
-        });
-        window.Click("PasswordSettingsButton");
-        window.PickRadioTag("EncryptionKeyAutoManualSelectRadioButton", 1);
-        toolkit.OnModalRun("EncryptionKeyWindow", [](platform::HeadlessWindow& dialog) {
-            dialog.TypeText("EncryptionKeyText", "00112233");
-            dialog.Click("EncryptionKeyOKButton");
-        });
-        window.Click("EncryptionKeyButton");
-        window.Click("AutoClearEnabledCheckBox");
-        window.PickRadioTag("AutoClearDaysOrMinutesRadioButton", 0);
-        window.TypeText("AutoClearText", "3");
-        window.Click("AutoLogOffEnabledCheckBox");
-        window.TypeText("AutoLogOffText", "30");
-        window.Click("ShowRemainingTimeCheckBox");
+        PlanUsualSetupThroughTheWindows(toolkit, window, twoPasswords);
         window.Click("MainSettingsOKButton");
         for (int second = 0; second < 6; ++second) {
             world.Loop().AdvanceSeconds(1);
