@@ -16,6 +16,7 @@
 #include <type_traits>
 
 #include "BuildConstants.h"
+#include "app/PasswordRules.h"
 #include "app/ctl/CommandLineSession.h"
 #include "app/ctl/GuardedBus.h"
 #include "platform/linux/LibusbBus.h"
@@ -37,8 +38,6 @@ namespace {
 using ctl::CommandLineOptions;
 
 constexpr int kInterruptedStatus = 130;
-// The password dialogs take 1 to 99 trials of the second password.
-constexpr std::uint32_t kMaxTrials = 99;
 
 const char* const kCommands[] = {
     "list", "status", "unlock", "lock", "set-clock", "erase-key", "clear", "change", "setup"};
@@ -191,22 +190,24 @@ std::optional<CommandLineOptions> ParseOptions(CommandLine& commandLine, const Q
     }
     options.newPasswords =
         parser.isSet(commandLine.newPasswords) || options.newPasswordDescriptor || options.newSecondPasswordDescriptor;
-    const auto numberIn =
-        [&](const QCommandLineOption& option, std::uint32_t smallest, std::uint32_t largest, auto& into) {
-            if (!parser.isSet(option)) {
-                return true;
-            }
-            const auto number = Number(parser.value(option));
-            if (!number || *number < smallest || *number > largest) {
-                PrintError("--" + option.names().front() + ": " + parser.value(option) + " is out of range");
-                return false;
-            }
-            into = static_cast<typename std::decay_t<decltype(into)>::value_type>(*number);
+    // A number within what `accepted` allows: the password dialogs' trials, a period's field on the drive.
+    const auto numberIn = [&](const QCommandLineOption& option, auto accepted, auto& into) {
+        if (!parser.isSet(option)) {
             return true;
-        };
-    if (!numberIn(commandLine.trials, 1, kMaxTrials, options.trials) ||
-        !numberIn(commandLine.erasePeriod, 0, UINT32_MAX, options.erasePeriodSeconds) ||
-        !numberIn(commandLine.idleLockPeriod, 0, UINT16_MAX, options.idleLockPeriodSeconds)) {
+        }
+        const auto number = Number(parser.value(option));
+        if (!number || !accepted(*number)) {
+            PrintError("--" + option.names().front() + ": " + parser.value(option) + " is out of range");
+            return false;
+        }
+        into = static_cast<typename std::decay_t<decltype(into)>::value_type>(*number);
+        return true;
+    };
+    const auto anyErasePeriod = [](std::uint32_t) { return true; };
+    const auto idleLockPeriodFits = [](std::uint32_t seconds) { return seconds <= UINT16_MAX; };
+    if (!numberIn(commandLine.trials, password_rules::TrialsAllowed, options.trials) ||
+        !numberIn(commandLine.erasePeriod, anyErasePeriod, options.erasePeriodSeconds) ||
+        !numberIn(commandLine.idleLockPeriod, idleLockPeriodFits, options.idleLockPeriodSeconds)) {
         return std::nullopt;
     }
     if (parser.isSet(commandLine.showRemainingTime)) {
